@@ -1,0 +1,32 @@
+# Warnings are errors for the project's own code. Third-party headers come
+# in as SYSTEM includes (Qt, GoogleTest), so they do not trip this.
+function(verdalo_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
+endfunction()
+
+# A core library: plain C++ and POSIX, never Qt Widgets. Linking a GUI
+# library into one of these is meant to be a visible, deliberate change.
+function(verdalo_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+  verdalo_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY VERDALO_CORE_LIBRARIES ${name})
+endfunction()
+
+# A test executable per subsystem: tests/<subsystem>/ -> test_<subsystem>.
+function(verdalo_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  verdalo_warnings(${name})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 30)
+endfunction()
