@@ -1,0 +1,92 @@
+#pragma once
+// What the suite knows about the connected unit beyond its raw memory: the
+// field-unit descriptor TSlu, the hub descriptor THcu, and the model and
+// product tables they are built from.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/UnitImage.h"
+
+namespace verdalo {
+
+// Field-unit descriptor, computed after a unit has been read.
+struct TSlu {
+  std::string ProductName = "Unknown";
+  std::int32_t DigitalInputs = 0;
+  std::int32_t Totalizers = 0;
+  std::int32_t FlowMeters = 0;
+  std::int32_t Outputs = 0;
+  std::int32_t AnalogInputs = 0;
+  std::int32_t AnalogResolution = 0;  // bits
+  std::int32_t ProbeBoards = 0;
+  std::int32_t RadioBand = 0;
+  std::int32_t SpacingCode = 0;
+  // Frequency ranges in units of 100 Hz.
+  std::int64_t TxHigh = 0;
+  std::int64_t TxLow = 0;
+  std::int64_t RxHigh = 0;
+  std::int64_t RxLow = 0;
+  double ChannelStep = 0.0;  // MHz
+  // Digital inputs, totalizers, flow meters, outputs, analog inputs as the
+  // unit states them, before clamping.
+  std::array<std::int32_t, 5> RawCounts{};
+  Byte ModelCode = 0;
+  Byte Version = 0;
+  Byte ComPortAvailable = 0;
+  // Outputs of a second kind (board type 9), counted by the G5 path only.
+  std::int32_t SecondOutputs = 0;
+};
+
+// Hub descriptor.
+struct THcu {
+  std::string ModelName = "Verdalo HCU";
+  // Ranges in units of 100 Hz.
+  std::int32_t TxHigh = 0;
+  std::int32_t TxLow = 0;
+  std::int32_t RxHigh = 0;
+  std::int32_t RxLow = 0;
+  Byte ModelCode = 0;
+};
+
+// The name the suite shows for a field-unit model code ("ERROR -1" for -1,
+// "Unknown (" code ")" for codes it does not know).
+std::string ModelName(int code);
+// The hub's model name for its model code.
+std::string HubModelName(int code);
+
+// One row of the product table of classic units, keyed by the eight board
+// codes at 528..535.
+struct ProductRow {
+  std::array<Byte, 8> Key;
+  const char* Name;
+  int DigitalInputs;
+  int Totalizers;
+  int OutputsA;  // when bit 0 of 601 is set
+  int OutputsB;  // otherwise
+};
+// First row whose key matches, or nothing.
+std::optional<ProductRow> FindProduct(const std::array<Byte, 8>& key);
+
+// Shows "Unknown Card Type. ..." to the user; the core has no windows.
+using WarningSink = std::function<void(const std::string&)>;
+
+// The three ways a field-unit descriptor is built from the image:
+// A for classic units, B for the G5 family (and the active models after a
+// send), C for the G5/G6 active models and G6 STD at connection.
+void BuildSluPathA(const UnitImage& image, TSlu& slu);
+void BuildSluPathB(const UnitImage& image, TSlu& slu, const WarningSink& warn = {});
+void BuildSluPathC(const UnitImage& image, TSlu& slu);
+// The hub descriptor, from the hub areas of the image.
+void BuildHcu(const UnitImage& image, THcu& hcu);
+
+// Which path a step's reply builds the descriptor with.
+enum class DescriptorPath { A, B, C };
+DescriptorPath PathAfterStatus(int model);    // status block 2 at connection
+DescriptorPath PathAfterOverflow(int model);  // overflow at connection (models below 63)
+DescriptorPath PathAfterSend(int model);      // overflow read back after a send
+void BuildSlu(DescriptorPath path, const UnitImage& image, TSlu& slu, const WarningSink& warn = {});
+
+}  // namespace verdalo

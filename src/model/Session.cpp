@@ -1,0 +1,10 @@
+#include "model/Session.h"
+
+namespace verdalo {
+
+TSession& Session() {
+  static TSession session;
+  return session;
+}
+
+}  // namespace verdalo
