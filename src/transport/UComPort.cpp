@@ -1,0 +1,184 @@
+#include "transport/UComPort.h"
+
+#include <cctype>
+#include <charconv>
+#include <stdexcept>
+
+namespace verdalo {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && isBlank(s[b])) ++b;
+  while (e > b && isBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+int WholeNumber(const std::string& text, const char* field) {
+  int value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (text.empty() || ec != std::errc() || ptr != last) {
+    throw std::invalid_argument("'" + text + "' is not a valid " + field);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string SettingsField(const std::string& line, int k) {
+  std::string rest = Trim(line) + " ";
+  std::string field;
+  for (int i = 0; i < k; ++i) {
+    const size_t blank = rest.find(' ');
+    if (blank == std::string::npos) return {};
+    field = Trim(rest.substr(0, blank));
+    rest = Trim(rest.substr(blank + 1, 50)) + " ";
+  }
+  return field;
+}
+
+int ParityCode(const std::string& letter) {
+  if (letter.empty()) return 0;
+  switch (std::toupper(static_cast<unsigned char>(letter[0]))) {
+    case 'O':
+      return 1;
+    case 'E':
+      return 2;
+    case 'M':
+      return 3;
+    case 'S':
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+int StopBitsCode(int stopBits) {
+  if (stopBits == 1) return 0;
+  if (stopBits == 2) return 2;
+  if (stopBits > 2) return 1;
+  return 0;
+}
+
+TComPort::TComPort(std::string name, TRxEvent onRxData, TRxEvent onRxShort, IDispatcher& dispatcher)
+    : FName(std::move(name)),
+      FOnRxData(std::move(onRxData)),
+      FOnRxShort(std::move(onRxShort)),
+      FDispatcher(dispatcher),
+      FAlive(std::make_shared<TComPort*>(this)) {
+  PlatformCreateWake();
+}
+
+TComPort::~TComPort() {
+  CancelRead();
+  FAlive.reset();
+  PlatformClose();
+  FHandle = -1;
+  PlatformDestroyWake();
+}
+
+void TComPort::SetSettings(const std::string& settings) {
+  const std::string port = SettingsField(settings, 1);
+  int portNumber = 0;
+  std::string path;
+  if (!port.empty() && port[0] == '/') {
+    path = port;
+  } else {
+    portNumber = WholeNumber(port, "port number");
+    if (portNumber >= 1) path = "/dev/ttyS" + std::to_string(portNumber - 1);
+  }
+  const int baud = WholeNumber(SettingsField(settings, 2), "baud rate");
+  const int dataBits = WholeNumber(SettingsField(settings, 3), "data bits");
+  const std::string parity = SettingsField(settings, 4);
+  const int stopBits = WholeNumber(SettingsField(settings, 5), "stop bits");
+  const int timeout = WholeNumber(SettingsField(settings, 6), "read timeout");
+
+  FPortNumber = portNumber;
+  FDevicePath = path;
+  FBaudRate = baud;
+  FDataBits = dataBits;
+  FParity = parity;
+  FStopBits = stopBits;
+  FTimeout = timeout;
+}
+
+void TComPort::Open() {
+  if (!IsOpen()) {
+    FLastOpenError.clear();
+    if (!PlatformOpen()) {
+      FHandle = -1;
+      return;
+    }
+  }
+  FLastOpenError.clear();
+  PlatformApplySettings();
+}
+
+void TComPort::Close() {
+  CancelRead();
+  PlatformClose();
+  FHandle = -1;
+}
+
+void TComPort::Send(const Bytes& frame) {
+  if (frame.size() > static_cast<size_t>(kMaxPortBytes)) {
+    throw std::length_error("Frame of " + std::to_string(frame.size()) +
+                            " bytes exceeds the port's limit of 4000 bytes");
+  }
+  if (!IsOpen()) return;
+  PlatformWrite(frame);
+}
+
+void TComPort::StartReceive(int count) {
+  if (!IsOpen()) throw std::runtime_error("Port not open");
+  if (count > kMaxPortBytes) {
+    throw std::length_error("Reply of " + std::to_string(count) +
+                            " bytes exceeds the port's limit of 4000 bytes");
+  }
+  if (count > 0) FExpectedCount = count;
+  CancelRead();
+
+  const std::uint64_t generation = ++FReadGeneration;
+  const int expected = FExpectedCount;
+  const int timeout = FTimeout;
+  std::weak_ptr<TComPort*> alive = FAlive;
+  FReader = std::thread([this, generation, expected, timeout, alive]() {
+    ReadResult result = PlatformRead(expected, timeout);
+    if (result.cancelled) return;
+    // The port waits for this thread before it goes away, so FDispatcher is
+    // still valid here; the posted delivery checks liveness on its own.
+    FDispatcher.Post([alive, generation, r = std::move(result)]() {
+      if (auto port = alive.lock()) (*port)->Deliver(generation, r);
+    });
+  });
+}
+
+void TComPort::Deliver(std::uint64_t generation, const ReadResult& result) {
+  if (generation != FReadGeneration) return;  // cancelled after it was posted
+  if (FReader.joinable()) FReader.join();     // it has posted: it is ending
+  if (!result.failed && result.data.size() == static_cast<size_t>(FExpectedCount)) {
+    if (FOnRxData) FOnRxData(*this, result.data);
+  } else {
+    if (FOnRxShort) FOnRxShort(*this, result.failed ? Bytes{} : result.data);
+  }
+}
+
+bool TComPort::Purge() { return IsOpen() && PlatformPurge(); }
+
+void TComPort::CancelRead() {
+  ++FReadGeneration;
+  if (!FReader.joinable()) return;
+  FCancel = true;
+  PlatformWake();
+  FReader.join();
+  FCancel = false;
+  PlatformClearWake();
+}
+
+}  // namespace verdalo

@@ -1,0 +1,252 @@
+// POSIX half of the serial port: a terminal device in raw mode, no flow
+// control, and a reader that polls the device and a wake-up pipe against one
+// deadline counted from the start of the read.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "transport/UComPort.h"
+
+namespace verdalo {
+
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+bool SpeedOf(int baud, speed_t& speed) {
+  switch (baud) {
+    case 300:
+      speed = B300;
+      return true;
+    case 600:
+      speed = B600;
+      return true;
+    case 1200:
+      speed = B1200;
+      return true;
+    case 2400:
+      speed = B2400;
+      return true;
+    case 4800:
+      speed = B4800;
+      return true;
+    case 9600:
+      speed = B9600;
+      return true;
+    case 19200:
+      speed = B19200;
+      return true;
+    case 38400:
+      speed = B38400;
+      return true;
+    case 57600:
+      speed = B57600;
+      return true;
+    case 115200:
+      speed = B115200;
+      return true;
+    case 230400:
+      speed = B230400;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TComPort::PlatformCreateWake() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    FWakeRead = fds[0];
+    FWakeWrite = fds[1];
+  }
+}
+
+void TComPort::PlatformDestroyWake() {
+  if (FWakeRead >= 0) ::close(FWakeRead);
+  if (FWakeWrite >= 0) ::close(FWakeWrite);
+  FWakeRead = FWakeWrite = -1;
+}
+
+void TComPort::PlatformWake() {
+  if (FWakeWrite < 0) return;
+  const char b = 1;
+  [[maybe_unused]] ssize_t n = ::write(FWakeWrite, &b, 1);
+}
+
+void TComPort::PlatformClearWake() {
+  if (FWakeRead < 0) return;
+  char buf[16];
+  while (::read(FWakeRead, buf, sizeof buf) > 0) {
+  }
+}
+
+bool TComPort::PlatformOpen() {
+  if (FDevicePath.empty()) {
+    FLastOpenError = "no such device (port number " + std::to_string(FPortNumber) + ")";
+    return false;
+  }
+  const int fd = ::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
+    return false;
+  }
+  // Frames must never end up in an ordinary file named by mistake.
+  if (!::isatty(fd)) {
+    FLastOpenError = FDevicePath + ": " + ErrnoText(ENOTTY);
+    ::close(fd);
+    return false;
+  }
+  // Not shared: a device another program holds is busy, and so is ours to it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    FLastOpenError = FDevicePath + ": " + ErrnoText(EBUSY);
+    ::close(fd);
+    return false;
+  }
+  ::ioctl(fd, TIOCEXCL);
+  // Writes are synchronous; reads never block (VMIN = VTIME = 0 below) and
+  // are paced by poll.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FHandle = fd;
+  return true;
+}
+
+void TComPort::PlatformApplySettings() {
+  termios tio{};
+  if (::tcgetattr(FHandle, &tio) != 0) {
+    FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
+    return;
+  }
+  ::cfmakeraw(&tio);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
+  tio.c_cflag |= CLOCAL | CREAD;
+  switch (FDataBits) {
+    case 5:
+      tio.c_cflag |= CS5;
+      break;
+    case 6:
+      tio.c_cflag |= CS6;
+      break;
+    case 7:
+      tio.c_cflag |= CS7;
+      break;
+    default:
+      tio.c_cflag |= CS8;
+      break;
+  }
+  switch (ParityCode(FParity)) {
+    case 1:
+      tio.c_cflag |= PARENB | PARODD;
+      break;
+    case 2:
+      tio.c_cflag |= PARENB;
+      break;
+    case 3:
+      tio.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;  // mark
+    case 4:
+      tio.c_cflag |= PARENB | CMSPAR;
+      break;  // space
+    default:
+      break;
+  }
+  // A terminal device knows one or two stop bits only: one and a half
+  // becomes two, which every receiver set to one or one and a half accepts.
+  if (StopBitsCode(FStopBits) != 0) tio.c_cflag |= CSTOPB;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  speed_t speed;
+  if (SpeedOf(FBaudRate, speed)) {
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+  } else {
+    FLastOpenError = "unsupported baud rate " + std::to_string(FBaudRate);
+  }
+  if (::tcsetattr(FHandle, TCSANOW, &tio) != 0) {
+    FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
+  }
+}
+
+void TComPort::PlatformClose() {
+  if (FHandle < 0) return;
+  ::close(FHandle);  // also drops the lock and the exclusive mode
+}
+
+bool TComPort::PlatformPurge() { return ::tcflush(FHandle, TCIOFLUSH) == 0; }
+
+void TComPort::PlatformWrite(const Bytes& frame) {
+  size_t done = 0;
+  while (done < frame.size()) {
+    const ssize_t n = ::write(FHandle, frame.data() + done, frame.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a failed write shows up as a missing reply
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+TComPort::ReadResult TComPort::PlatformRead(int count, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  ReadResult result;
+  result.data.resize(static_cast<size_t>(count));
+  size_t got = 0;
+  // A timeout of 0 or less sets no total limit: the read then ends on the
+  // expected count, a failure or Close.
+  const bool limited = timeoutMs > 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got < static_cast<size_t>(count)) {
+    if (FCancel) {
+      result.cancelled = true;
+      return result;
+    }
+    int wait = -1;
+    if (limited) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      wait = static_cast<int>(left);
+    }
+    pollfd fds[2] = {{FHandle, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
+    const int ready = ::poll(fds, FWakeRead >= 0 ? 2 : 1, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      result.failed = true;
+      break;
+    }
+    if (ready == 0) continue;  // the deadline check above ends the read
+    if (fds[1].revents != 0 || FCancel) {
+      result.cancelled = true;
+      return result;
+    }
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::read(FHandle, result.data.data() + got, count - got);
+      if (n > 0) {
+        got += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n == 0 && (fds[0].revents & POLLHUP) == 0) continue;
+      result.failed = true;
+      break;
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      result.failed = true;
+      break;
+    }
+  }
+  result.data.resize(got);
+  return result;
+}
+
+}  // namespace verdalo
