@@ -1,0 +1,336 @@
+#include "workflows/SendCore.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace verdalo {
+
+namespace {
+
+bool IsG5Pair(int m) { return m == 52 || m == 58; }
+bool IsActive(int m) { return m == 63 || m == 69 || m == 70; }
+
+// Program blocks 1..3 as the unit is written, by model.
+ImageSpan ProgramWrite(int block, int m) {
+  static constexpr int kG5[3][2] = {{34464, 96}, {34560, 96}, {34656, 95}};
+  static constexpr int kActive[3][2] = {{34464, 110}, {34574, 110}, {34684, 100}};
+  static constexpr int kStd[3][2] = {{34304, 118}, {34422, 118}, {34540, 118}};
+  static constexpr int kOther[3][2] = {{34464, 88}, {34552, 88}, {34640, 88}};
+  const auto& row = IsG5Pair(m) ? kG5 : IsActive(m) ? kActive : m == 72 ? kStd : kOther;
+  return {ImageArea::Slu, row[block][0], row[block][1]};
+}
+
+// Program blocks 1..3 as the send list reads them back.
+ImageSpan ProgramRead(int block, int m) {
+  static constexpr int kG5[3][2] = {{34464, 96}, {34560, 96}, {34656, 96}};
+  static constexpr int kActive[3][2] = {{34464, 110}, {34574, 110}, {34684, 100}};
+  static constexpr int kStd[3][2] = {{34304, 120}, {34424, 120}, {34544, 120}};
+  static constexpr int kOther[3][2] = {{34464, 88}, {34552, 88}, {34640, 87}};
+  const auto& row = IsG5Pair(m) ? kG5 : IsActive(m) ? kActive : m == 72 ? kStd : kOther;
+  return {ImageArea::Slu, row[block][0], row[block][1]};
+}
+
+using Cell = std::pair<ImageArea, int>;
+
+std::set<Cell> Cells(const std::vector<ImageSpan>& spans) {
+  std::set<Cell> cells;
+  for (const auto& s : spans)
+    for (int a = s.First; a < s.First + s.Count; ++a) cells.insert({s.Area, a});
+  return cells;
+}
+
+// Merges the cells back into sorted spans of consecutive addresses.
+std::vector<ImageSpan> Spans(const std::set<Cell>& cells) {
+  std::vector<ImageSpan> spans;
+  for (const auto& [area, address] : cells) {
+    if (!spans.empty() && spans.back().Area == area &&
+        spans.back().First + spans.back().Count == address) {
+      ++spans.back().Count;
+    } else {
+      spans.push_back({area, address, 1});
+    }
+  }
+  return spans;
+}
+
+// The byte a write step sends for an entry: unknown goes out as 0xFF.
+int WireByte(int entry) { return entry & 0xFF; }
+
+bool SameEntries(const std::vector<int>& a, const std::vector<int>& b) { return a == b; }
+
+std::string TwoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+  return buf;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::vector<ImageSpan> StepWrites(int step, int m) {
+  switch (step) {
+    case 803:
+      return {{ImageArea::Slu, 589, 114}};
+    case 818:
+      return {{ImageArea::Slu, 536, 8}};
+    case 819:
+      return {{ImageArea::Slu, 34800, 10}};
+    case 820:
+      if (m >= 63) return {{ImageArea::Slu, 589, 113}};
+      return {{ImageArea::Slu, 592, 47}};
+    case 821:
+      return {ProgramWrite(0, m)};
+    case 822:
+      return {ProgramWrite(1, m)};
+    case 823:
+      return {ProgramWrite(2, m)};
+    case 824:
+      return {{ImageArea::SluOverflow, 34432, 32}};
+    case 835:
+      return {{ImageArea::Slu, 580, 4}};
+    case 836:
+      return {{ImageArea::Slu, 34658, 118}};
+    case 837:
+      return {{ImageArea::Slu, 34776, 8}};
+    case 1203:
+      return {{ImageArea::Hub, 80, 47}};
+    case 1204:
+      return {{ImageArea::Hub, 64000, 172}};
+    case 1205:
+      return {{ImageArea::Hub, 64172, 172}};
+    case 1206:
+      return {{ImageArea::Hub, 64344, 167}};
+    default:
+      return {};
+  }
+}
+
+std::vector<ImageSpan> StepReadBack(int step, int m) {
+  switch (step) {
+    case 827:
+      return {{ImageArea::Slu, 512, 120}};
+    case 828:
+      return {{ImageArea::Slu, 632, m >= 63 ? 71 : 8}};
+    case 829:
+      return {{ImageArea::Slu, 1296, 120}};
+    case 830:
+      return {{ImageArea::Slu, 1416, 78}};
+    case 831:
+      return {ProgramRead(0, m)};
+    case 832:
+      return {ProgramRead(1, m)};
+    case 833:
+      return {ProgramRead(2, m)};
+    case 834:
+      return {{ImageArea::SluOverflow, 34432, 32}};
+    case 838:
+      return {{ImageArea::Slu, 34664, 120}};
+    case 710:
+      if (m == 34 || m == 48 || m == 52 || m == 58) return {{ImageArea::Slu, 640, 11}};
+      if (m == 63 || m == 69 || m == 70 || m == 71 || m == 72) return {{ImageArea::Slu, 704, 11}};
+      return {};
+    case 711:
+      if (m == 34 || m == 48 || m == 52 || m == 58) return {{ImageArea::Slu, 34800, 10}};
+      return {};
+    case 1211:
+      return {{ImageArea::Hub, 0, 120}};
+    case 1212:
+      return {{ImageArea::Hub, 120, 8}};
+    case 1213:
+      return {{ImageArea::Hub, 1296, 120}};
+    case 1214:
+      return {{ImageArea::Hub, 1416, 78}};
+    case 1215:
+      return {{ImageArea::Hub, 64000, 172}};
+    case 1216:
+      return {{ImageArea::Hub, 64172, 172}};
+    case 1217:
+      return {{ImageArea::Hub, 64344, 167}};
+    default:
+      return {};
+  }
+}
+
+std::vector<int> ParseSteps(const std::string& steps) {
+  std::vector<int> out;
+  std::size_t pos = 0;
+  while (pos <= steps.size()) {
+    std::size_t comma = steps.find(',', pos);
+    if (comma == std::string::npos) comma = steps.size();
+    std::string entry = steps.substr(pos, comma - pos);
+    const auto first = entry.find_first_not_of(" \t");
+    const auto last = entry.find_last_not_of(" \t");
+    if (first != std::string::npos) {
+      entry = entry.substr(first, last - first + 1);
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(entry.c_str(), &end, 10);
+      if (errno == 0 && end && *end == '\0') out.push_back(static_cast<int>(v));
+    }
+    pos = comma + 1;
+  }
+  return out;
+}
+
+std::vector<ImageSpan> ListWrites(const std::string& steps, int model) {
+  std::vector<ImageSpan> all;
+  for (int s : ParseSteps(steps)) {
+    auto w = StepWrites(s, model);
+    all.insert(all.end(), w.begin(), w.end());
+  }
+  return Spans(Cells(all));
+}
+
+std::vector<ImageSpan> ListReadBack(const std::string& steps, int model) {
+  std::vector<ImageSpan> all;
+  for (int s : ParseSteps(steps)) {
+    auto r = StepReadBack(s, model);
+    all.insert(all.end(), r.begin(), r.end());
+  }
+  return Spans(Cells(all));
+}
+
+int ImageEntry(const UnitImage& image, ImageArea area, int address) {
+  switch (area) {
+    case ImageArea::Slu:
+      return image.At(address);
+    case ImageArea::SluOverflow:
+      return image.Overflow(address);
+    case ImageArea::Hub:
+      return image.Hub(address);
+  }
+  return -1;
+}
+
+int CountChanges(const std::string& steps, int model, const UnitImage& before,
+                 const UnitImage& now) {
+  int changes = 0;
+  for (const auto& span : ListWrites(steps, model))
+    for (int a = span.First; a < span.First + span.Count; ++a)
+      if (WireByte(ImageEntry(before, span.Area, a)) != WireByte(ImageEntry(now, span.Area, a)))
+        ++changes;
+  return changes;
+}
+
+std::vector<ReadBackMismatch> CompareReadBack(const std::string& steps, int model,
+                                              const UnitImage& sent, const UnitImage& readBack) {
+  const auto read = Cells(ListReadBack(steps, model));
+  std::vector<ReadBackMismatch> out;
+  for (const auto& span : ListWrites(steps, model)) {
+    for (int a = span.First; a < span.First + span.Count; ++a) {
+      if (!read.count({span.Area, a})) continue;
+      const int s = WireByte(ImageEntry(sent, span.Area, a));
+      const int r = ImageEntry(readBack, span.Area, a);
+      if (r != s) out.push_back({span.Area, a, s, r});
+    }
+  }
+  return out;
+}
+
+std::vector<int> SluSerialEntries(const UnitImage& image) {
+  std::vector<int> v;
+  for (int a = 512; a <= 519; ++a) v.push_back(image.At(a));
+  return v;
+}
+
+std::vector<int> HubSerialEntries(const UnitImage& image) {
+  std::vector<int> v;
+  for (int a = 0; a <= 7; ++a) v.push_back(image.Hub(a));
+  return v;
+}
+
+void TConnectionImages::Take(const TSession& session) {
+  taken_ = ConnectionImage{session.Image, session.Slu, session.Hcu};
+}
+
+const ConnectionImage* TConnectionImages::ForSlu(const TSession& session) const {
+  if (!taken_ || !session.Image.SluPresent() || !taken_->Image.SluPresent()) return nullptr;
+  if (taken_->Image.At(522) != session.Image.At(522)) return nullptr;
+  if (!SameEntries(SluSerialEntries(taken_->Image), SluSerialEntries(session.Image)))
+    return nullptr;
+  return &*taken_;
+}
+
+const ConnectionImage* TConnectionImages::ForHub(const TSession& session) const {
+  if (!taken_ || !session.Image.HubPresent() || !taken_->Image.HubPresent()) return nullptr;
+  if (taken_->Image.Hub(10) != session.Image.Hub(10)) return nullptr;
+  if (!SameEntries(HubSerialEntries(taken_->Image), HubSerialEntries(session.Image)))
+    return nullptr;
+  return &*taken_;
+}
+
+TConnectionImages& ConnectionImages() {
+  static TConnectionImages images;
+  return images;
+}
+
+std::string SafeSerial(const std::vector<int>& entries) {
+  auto blankOrUnknown = [](int e) { return e < 0 || e == ' '; };
+  std::size_t first = 0;
+  std::size_t last = entries.size();
+  while (first < last && blankOrUnknown(entries[first])) ++first;
+  while (last > first && blankOrUnknown(entries[last - 1])) --last;
+  std::string out;
+  for (std::size_t i = first; i < last; ++i) {
+    const int e = entries[i];
+    const bool keep =
+        e >= 0 && e < 0x80 && (std::isalnum(static_cast<unsigned char>(e)) || e == '-');
+    out.push_back(keep ? static_cast<char>(e) : '_');
+  }
+  if (out.find_first_not_of('_') == std::string::npos) return "NOSERIAL";
+  return out;
+}
+
+std::string BackupFileName(const std::vector<int>& serial, const std::tm& when, bool hub) {
+  return SafeSerial(serial) + "_" + std::to_string(when.tm_year + 1900) +
+         TwoDigits(when.tm_mon + 1) + TwoDigits(when.tm_mday) + "-" + TwoDigits(when.tm_hour) +
+         TwoDigits(when.tm_min) + TwoDigits(when.tm_sec) + (hub ? "_HCU.pfl" : "_SLU.pfl");
+}
+
+std::string BackupDirectory(const char* xdgDataHome, const char* home) {
+  if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/verdalo/Backups";
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/verdalo/Backups";
+  return {};
+}
+
+std::string BackupDirectory() {
+  return BackupDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+std::string MakeDirectories(const std::string& dir) {
+  if (dir.empty()) return "No folder for backups (HOME is not set)";
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    const std::string part = dir.substr(0, pos);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return "Cannot create folder " + part + ": " + std::strerror(errno);
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  return {};
+}
+
+std::string FreeBackupPath(const std::string& dir, const std::vector<int>& serial,
+                           const std::tm& when, bool hub) {
+  const std::string name = BackupFileName(serial, when, hub);
+  const std::string tail = hub ? "_HCU.pfl" : "_SLU.pfl";
+  const std::string stem = name.substr(0, name.size() - tail.size());
+  std::string path = dir + "/" + name;
+  for (int n = 2; Exists(path); ++n) path = dir + "/" + stem + "-" + std::to_string(n) + tail;
+  return path;
+}
+
+}  // namespace verdalo

@@ -1,0 +1,116 @@
+#pragma once
+// What SEND needs besides the conversation itself: which image bytes a send
+// list writes and which it reads back, how many bytes it will change compared
+// to what was read at connection, whether the read-back matches what was
+// sent, and where the backup of the unit's setup goes before anything is
+// written.
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Descriptors.h"
+#include "model/Session.h"
+#include "model/UnitImage.h"
+
+namespace verdalo {
+
+// Which array of the image a range of addresses lives in. The SLU overflow
+// area shares its addresses with the program area and must be told apart.
+enum class ImageArea { Slu, SluOverflow, Hub };
+
+struct ImageSpan {
+  ImageArea Area = ImageArea::Slu;
+  int First = 0;
+  int Count = 0;
+  bool operator==(const ImageSpan&) const = default;
+};
+
+// The image bytes a step's request writes to the unit (empty for reads,
+// orders and page markers, which are not image bytes).
+std::vector<ImageSpan> StepWrites(int step, int model);
+// The image bytes a step's reply stores, for the steps of the send lists.
+std::vector<ImageSpan> StepReadBack(int step, int model);
+
+// Step numbers of a StepList, in order; entries that are not numbers are
+// left out.
+std::vector<int> ParseSteps(const std::string& steps);
+
+// The union of what the steps of a list write, and of what they read back.
+std::vector<ImageSpan> ListWrites(const std::string& steps, int model);
+std::vector<ImageSpan> ListReadBack(const std::string& steps, int model);
+
+// One image entry of an area.
+int ImageEntry(const UnitImage& image, ImageArea area, int address);
+
+// Number of image bytes that the list writes and that differ between the two
+// images (an unknown entry counts as the byte that would go out, 0xFF).
+int CountChanges(const std::string& steps, int model, const UnitImage& before,
+                 const UnitImage& now);
+
+// A byte the send wrote and read back with another value.
+struct ReadBackMismatch {
+  ImageArea Area = ImageArea::Slu;
+  int Address = 0;
+  int Sent = 0;
+  int ReadBack = 0;
+};
+// Compares the image that was sent with the image after the list's read-back,
+// over the bytes that the list both writes and reads back.
+std::vector<ReadBackMismatch> CompareReadBack(const std::string& steps, int model,
+                                              const UnitImage& sent, const UnitImage& readBack);
+
+// The setup of the unit as the connection read it, before any edit.
+struct ConnectionImage {
+  UnitImage Image;
+  TSlu Slu;
+  THcu Hcu;
+};
+
+// Keeps the image of the last connection. The connection windows take it
+// when the unit has been read; SEND backs it up and counts changes against it.
+class TConnectionImages {
+ public:
+  void Take(const TSession& session);
+  void Forget() { taken_.reset(); }
+  // The field unit's image read at connection, when the unit in the session
+  // is still that unit (same serial number and model code).
+  const ConnectionImage* ForSlu(const TSession& session) const;
+  // The same for a hub (same hub memory 0..7 and model code).
+  const ConnectionImage* ForHub(const TSession& session) const;
+
+ private:
+  std::optional<ConnectionImage> taken_;
+};
+
+// The process-wide instance the windows use.
+TConnectionImages& ConnectionImages();
+
+// The serial number bytes of a field unit (512..519) or a hub (hub 0..7).
+std::vector<int> SluSerialEntries(const UnitImage& image);
+std::vector<int> HubSerialEntries(const UnitImage& image);
+
+// A file-name part made from serial number bytes read from a unit: blanks and
+// unknown entries at both ends are dropped, letters, digits and '-' are kept,
+// and every other byte (path separators, dots, control bytes, bytes above
+// 0x7F) becomes '_'. Never empty: "NOSERIAL" when nothing is left.
+std::string SafeSerial(const std::vector<int>& entries);
+
+// "<serial>_<yyyymmdd>-<hhmmss>_SLU.pfl" (or "_HCU.pfl" for a hub).
+std::string BackupFileName(const std::vector<int>& serial, const std::tm& when, bool hub);
+
+// The backup folder: $XDG_DATA_HOME/verdalo/Backups when that variable holds
+// an absolute path, else $HOME/.local/share/verdalo/Backups. Empty when
+// neither can be found.
+std::string BackupDirectory(const char* xdgDataHome, const char* home);
+std::string BackupDirectory();
+
+// Creates dir and its parents. Returns "" on success, else a text.
+std::string MakeDirectories(const std::string& dir);
+
+// A path in dir for the backup that does not overwrite an earlier backup:
+// the plain name, or the name with "-2", "-3", ... before "_SLU.pfl".
+std::string FreeBackupPath(const std::string& dir, const std::vector<int>& serial,
+                           const std::tm& when, bool hub);
+
+}  // namespace verdalo
