@@ -1,0 +1,169 @@
+#include "link/UComunicacion.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace verdalo {
+
+namespace {
+
+struct CrcTables {
+  // Low and high byte of the CRC-16/MODBUS register after processing the
+  // single byte i from a zero register.
+  std::array<Byte, 256> low{};
+  std::array<Byte, 256> high{};
+};
+
+constexpr CrcTables MakeTables() {
+  CrcTables t;
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned crc = i;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    t.low[i] = static_cast<Byte>(crc & 0xFF);
+    t.high[i] = static_cast<Byte>(crc >> 8);
+  }
+  return t;
+}
+
+constexpr CrcTables kTables = MakeTables();
+
+void CheckRange(const char* what, int value, int max) {
+  if (value < 0 || value > max) {
+    throw std::invalid_argument(std::string(what) + " " + std::to_string(value) +
+                                " is out of range 0.." + std::to_string(max));
+  }
+}
+
+void PutStation(Bytes& f, int station) {
+  CheckRange("Station", station, 0xFFFF);
+  f.push_back(static_cast<Byte>(station >> 8));
+  f.push_back(static_cast<Byte>(station & 0xFF));
+}
+
+void PutData(Bytes& f, const Bytes& data, int count) {
+  CheckRange("Byte count", count, 255);
+  if (data.size() < static_cast<size_t>(count)) {
+    throw std::invalid_argument("Write of " + std::to_string(count) + " bytes given only " +
+                                std::to_string(data.size()));
+  }
+  f.push_back(static_cast<Byte>(count));
+  f.insert(f.end(), data.begin(), data.begin() + count);
+}
+
+}  // namespace
+
+TComunic::TComunic(TComPort& port) : FPort(port) {}
+
+std::uint16_t TComunic::CalcCRC(const Bytes& data, std::size_t len) {
+  if (len > data.size()) len = data.size();
+  Byte first = 0xFF;
+  Byte second = 0xFF;
+  for (std::size_t k = 0; k < len; ++k) {
+    const Byte i = data[k] ^ first;
+    first = kTables.low[i] ^ second;
+    second = kTables.high[i];
+  }
+  return static_cast<std::uint16_t>(first * 256 + second);
+}
+
+bool TComunic::ReplyGood(const Bytes& reply) { return CalcCRC(reply, reply.size()) == 0; }
+
+void TComunic::Finish(Bytes frame, int dataCount, int replyLength) {
+  const std::uint16_t crc = CalcCRC(frame, frame.size());
+  frame.push_back(static_cast<Byte>(crc >> 8));
+  frame.push_back(static_cast<Byte>(crc & 0xFF));
+  FFrame = std::move(frame);
+  FDataCount = dataCount;
+  FReplyLength = replyLength;
+  FReply.clear();
+  FIdle = false;
+}
+
+void TComunic::BuildRead(int station, int address, int count) {
+  CheckRange("Address", address, 0xFFFF);
+  CheckRange("Byte count", count, 255);
+  Bytes f;
+  PutStation(f, station);
+  f.push_back(kRead);
+  f.push_back(static_cast<Byte>(address >> 8));
+  f.push_back(static_cast<Byte>(address & 0xFF));
+  f.push_back(static_cast<Byte>(count));
+  Finish(std::move(f), count, count + 8);
+}
+
+void TComunic::BuildWrite(int station, int address, const Bytes& data, int count) {
+  CheckRange("Address", address, 0xFFFF);
+  Bytes f;
+  PutStation(f, station);
+  f.push_back(kWrite);
+  f.push_back(static_cast<Byte>(address >> 8));
+  f.push_back(static_cast<Byte>(address & 0xFF));
+  PutData(f, data, count);
+  Finish(std::move(f), count, 8);
+}
+
+void TComunic::BuildLongWrite(int station, int address, const Bytes& data, int count) {
+  CheckRange("Address", address, 0xFFFFFF);
+  Bytes f;
+  PutStation(f, station);
+  f.push_back(kLongWrite);
+  f.push_back(static_cast<Byte>(address >> 16));
+  f.push_back(static_cast<Byte>((address >> 8) & 0xFF));
+  f.push_back(static_cast<Byte>(address & 0xFF));
+  PutData(f, data, count);
+  Finish(std::move(f), count, 9);
+}
+
+void TComunic::BuildOrder(int station, Byte code, const Bytes& param3) {
+  if (param3.size() < 3) {
+    throw std::invalid_argument("Order parameter needs 3 bytes, given " +
+                                std::to_string(param3.size()));
+  }
+  const Bytes data{code, param3[0], param3[1], param3[2]};
+  BuildWrite(station, kOrderAddress, data, 4);
+}
+
+std::int32_t TComunic::GetValue(int index, int length) const {
+  if (index < 1 || length < 1 || length > 4) {
+    throw std::out_of_range("GetValue(" + std::to_string(index) + ", " + std::to_string(length) +
+                            ") is not a data field");
+  }
+  const size_t offset = 5 + static_cast<size_t>(index);
+  if (offset + static_cast<size_t>(length) > FReply.size()) {
+    throw std::out_of_range("Reply of " + std::to_string(FReply.size()) +
+                            " bytes has no data bytes " + std::to_string(index) + ".." +
+                            std::to_string(index + length - 1));
+  }
+  std::uint32_t value = 0;
+  for (int k = 0; k < length; ++k) value = (value << 8) | FReply[offset + static_cast<size_t>(k)];
+  return static_cast<std::int32_t>(value);
+}
+
+void TComunic::PreparePort() {
+  if (!FPort.IsOpen()) FPort.Open();
+  FPort.Purge();
+}
+
+void TComunic::SendFrame() {
+  if (FFrame.size() > static_cast<size_t>(kMaxPortBytes)) {
+    throw std::length_error("Frame of " + std::to_string(FFrame.size()) +
+                            " bytes exceeds the 4000-byte limit");
+  }
+  if (!FPort.IsOpen()) FPort.Open();
+  FPort.Send(FFrame);
+  if (OnTerminalLine) OnTerminalLine("Tx : " + HexText(FFrame));
+  FPort.StartReceive(FReplyLength);
+}
+
+void TComunic::Reset() {
+  FFrame.clear();
+  FReply.clear();
+  FReplyLength = 0;
+  FIdle = true;
+}
+
+void TComunic::LogRx(const Bytes& reply) {
+  if (OnTerminalLine) OnTerminalLine("Rx : " + HexText(reply));
+}
+
+}  // namespace verdalo

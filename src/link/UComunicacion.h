@@ -1,0 +1,85 @@
+#pragma once
+// The frame codec of the link: builds request frames, sends them through the
+// serial port, states how many reply bytes to wait for, checks replies with
+// CRC-16/MODBUS and extracts values from the last good reply.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "transport/Bytes.h"
+#include "transport/UComPort.h"
+
+namespace verdalo {
+
+class TComunic {
+ public:
+  // Function codes of the link.
+  static constexpr Byte kRead = 0x03;
+  static constexpr Byte kWrite = 0x0E;
+  static constexpr Byte kLongWrite = 0x0C;
+  // Orders are 4-byte writes at this address: code, then a 24-bit parameter.
+  static constexpr int kOrderAddress = 0x0500;
+
+  explicit TComunic(TComPort& port);
+
+  // Read of count bytes at a 16-bit address; the reply is count + 8 bytes.
+  void BuildRead(int station, int address, int count);
+  // Write of the first count bytes of data at a 16-bit address; reply 8 bytes.
+  void BuildWrite(int station, int address, const Bytes& data, int count);
+  // Write at a 24-bit address; reply 9 bytes.
+  void BuildLongWrite(int station, int address, const Bytes& data, int count);
+  // Order: write of code + the 3 parameter bytes at kOrderAddress; reply 8.
+  void BuildOrder(int station, Byte code, const Bytes& param3);
+  // The builders throw std::invalid_argument for an address or count outside
+  // the frame's fields, or data shorter than count: such a frame would carry
+  // a wrong count or write bytes nobody chose.
+
+  // The checksum of the first len bytes (len is cut to the data's size),
+  // computed with the two 256-entry tables. The result is the first checksum
+  // byte times 256 plus the second, the two bytes in the order a frame
+  // carries them; the CRC-16/MODBUS register value is its byte swap.
+  static std::uint16_t CalcCRC(const Bytes& data, std::size_t len);
+  // A reply is good when the checksum over all of it, its own two checksum
+  // bytes included, is zero. Nothing else is looked at.
+  static bool ReplyGood(const Bytes& reply);
+
+  // Big-endian value of length (1..4) data bytes of FReply starting at data
+  // byte index (1-based; reply offset 5 + index). Throws std::out_of_range
+  // when the reply is too short.
+  std::int32_t GetValue(int index, int length) const;
+
+  // Opens the port if closed, then purges both directions.
+  void PreparePort();
+  // Opens the port if closed, sends FFrame, logs it, and starts the receive
+  // of FReplyLength bytes (the port throws "Port not open" if it is closed).
+  // Throws std::length_error for a frame above the port's 4000-byte limit.
+  void SendFrame();
+  // Clears the frame, the reply and the reply length; idle again.
+  void Reset();
+  // Logs a complete reply on the terminal ("Rx : " + hexadecimal).
+  void LogRx(const Bytes& reply);
+
+  TComPort& Port() { return FPort; }
+
+  std::int32_t FOverhead = 0;
+  std::int32_t FPerUnit = 0;
+  std::int32_t FStepDelay = 0;
+  std::int32_t FOrderDelay = 0;
+  std::int32_t FHubOrderDelay = 0;
+  Bytes FFrame;
+  Bytes FReply;
+  std::int32_t FDataCount = 0;
+  std::int32_t FReplyLength = 0;
+  bool FIdle = true;
+
+  // The terminal window's feed: "Tx : ..." for every frame sent, "Rx : ..."
+  // for every reply passed to LogRx. Unset: nothing is logged.
+  std::function<void(const std::string&)> OnTerminalLine;
+
+ private:
+  void Finish(Bytes frame, int dataCount, int replyLength);
+
+  TComPort& FPort;
+};
+
+}  // namespace verdalo
