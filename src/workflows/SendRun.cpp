@@ -1,0 +1,277 @@
+#include "workflows/SendRun.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "workflows/SendLists.h"
+
+namespace verdalo {
+
+namespace {
+
+constexpr const char* kCompleted = "Send Operation Completed";
+
+std::tm LocalNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm out{};
+  localtime_r(&t, &out);
+  return out;
+}
+
+}  // namespace
+
+TSendRun::TSendRun(Kind kind, TSecuencia& seq, TSession& session, const TConnectionImages* images,
+                   ISendView& view)
+    : kind_(kind),
+      seq_(seq),
+      session_(session),
+      images_(images),
+      view_(view),
+      backup_dir_(BackupDirectory()),
+      clock_(LocalNow),
+      alive_(std::make_shared<TSendRun*>(this)) {
+  seq_.FOwner = this;
+  seq_.FOnFinished = [this](TSecuencia&, const std::string&) { Finished(); };
+  seq_.FOnTimeout = [this](TSecuencia&, const std::string&) { GaveUp(); };
+}
+
+TSendRun::~TSendRun() {
+  alive_.reset();
+  if (seq_.FOwner == this) {
+    seq_.FOnFinished = nullptr;
+    seq_.FOnTimeout = nullptr;
+    if (Running()) {
+      // Leave no exchange pending for a window that is gone: close the port.
+      state_ = State::Ended;
+      seq_.Clear();
+      seq_.LoadSteps("0");
+      seq_.SetIdle();
+      seq_.NextStep();
+    }
+    seq_.FOwner = nullptr;
+  }
+  RestoreStepDelay();
+}
+
+const ConnectionImage* TSendRun::Baseline() const {
+  if (!images_) return nullptr;
+  return kind_ == Kind::Hub ? images_->ForHub(session_) : images_->ForSlu(session_);
+}
+
+int TSendRun::Model() const {
+  return kind_ == Kind::Hub ? session_.HubModelCode() : session_.ModelCode();
+}
+
+std::string TSendRun::CurrentSteps() const {
+  if (kind_ == Kind::Slu) return SluSendSteps(Model());
+  return session_.RemoteConnection ? kHcuRemoteSendSteps : kHcuSendSteps;
+}
+
+int TSendRun::PendingChanges() const {
+  const ConnectionImage* base = Baseline();
+  if (!base) return -1;
+  return CountChanges(CurrentSteps(), Model(), base->Image, session_.Image);
+}
+
+std::string TSendRun::PendingChangesText() const {
+  const int n = PendingChanges();
+  if (n < 0) return "No image read at connection to compare with.";
+  if (n == 0) return "This send changes no byte of the setup read at connection.";
+  if (n == 1) return "This send changes 1 byte of the setup read at connection.";
+  return "This send changes " + std::to_string(n) + " bytes of the setup read at connection.";
+}
+
+void TSendRun::ShowStatusText(const std::string& text) {
+  last_text_ = text;
+  view_.ShowText(text);
+}
+
+void TSendRun::ShowProgress(int width) { view_.ShowProgress(width); }
+
+void TSendRun::UnitUnsupported() {
+  // The detection step has shown its error and cleared the list.
+  if (Running()) End(SendOutcome::Unsupported);
+}
+
+void TSendRun::Later(int ms, std::function<void()> fn) {
+  std::weak_ptr<TSendRun*> alive = alive_;
+  seq_.Dispatcher().PostDelayed(ms, [alive, fn = std::move(fn)] {
+    if (alive.lock()) fn();
+  });
+}
+
+bool TSendRun::WriteBackup() {
+  const ConnectionImage* base = Baseline();
+  const bool hub = kind_ == Kind::Hub;
+  if (!base) {
+    view_.ShowBackup("No backup: no setup was read from this unit at connection.");
+    return true;
+  }
+  if (backup_dir_.empty() || !writer_) {
+    view_.ShowBackup("No backup folder: the send goes ahead without a backup.");
+    return true;
+  }
+  std::string error = MakeDirectories(backup_dir_);
+  std::string path;
+  if (error.empty()) {
+    const auto serial = hub ? HubSerialEntries(base->Image) : SluSerialEntries(base->Image);
+    path = FreeBackupPath(backup_dir_, serial, clock_(), hub);
+    error = writer_(path, *base, hub);
+  }
+  if (!error.empty()) {
+    view_.ShowBackup("Backup failed: " + error + ". Nothing was sent.");
+    return false;
+  }
+  backup_path_ = path;
+  view_.ShowBackup("Setup read at connection saved to " + path);
+  return true;
+}
+
+void TSendRun::BeginSending() {
+  seq_.Shell().ShowStatus("Sending Configuration");
+  ShowStatusText("");
+  view_.ShowProgress(1);
+  view_.ShowSending();
+  seq_.Clear();
+}
+
+void TSendRun::RunList(const std::string& steps) {
+  seq_.Clear();
+  seq_.LoadSteps(steps);
+  seq_.SetIdle();
+  seq_.NextStep();
+}
+
+void TSendRun::Start() {
+  if (Running()) return;
+  outcome_ = SendOutcome::None;
+  mismatches_.clear();
+  backup_path_.clear();
+  serial_list_done_ = false;
+  if (kind_ == Kind::Slu) {
+    if (!WriteBackup()) {
+      End(SendOutcome::BackupFailed);
+      return;
+    }
+    BeginSending();
+    StartSendList();
+    return;
+  }
+  // Hub: every conversation of this window paces its steps by one second.
+  if (!delay_saved_) {
+    saved_delay_ = seq_.Com().FStepDelay;
+    delay_saved_ = true;
+  }
+  seq_.Com().FStepDelay = kHubStepDelay;
+  BeginSending();
+  if (session_.RemoteConnection) {
+    session_.StationAddress = session_.RemoteAddress;
+    if (!WriteBackup()) {
+      End(SendOutcome::BackupFailed);
+      return;
+    }
+    StartSendList();
+    return;
+  }
+  // Ask the hub at the address for its serial number first.
+  state_ = State::ReadingSerial;
+  seq_.LoadSteps(kHcuSerialSteps);
+  seq_.SetIdle();
+  seq_.NextStep();
+  session_.Image.StoreHubSerial(Bytes(8, 0));
+  session_.Image.SetHubSerialValid(false);
+  WaitForSerial();
+}
+
+void TSendRun::StartSendList() {
+  steps_ = CurrentSteps();
+  sent_ = session_.Image;
+  state_ = State::Sending;
+  RunList(steps_);
+}
+
+void TSendRun::WaitForSerial() {
+  Later(kSerialPollMs, [this] {
+    if (state_ != State::ReadingSerial) return;
+    const auto& serial = session_.Image.HubSerial();
+    const bool nonZero = std::any_of(serial.begin(), serial.end(), [](Byte b) { return b != 0; });
+    // A hub whose serial number is all zero bytes would keep the wait going
+    // for ever; the end of the list ends it too.
+    if (session_.Image.HubSerialValid() && (nonZero || serial_list_done_)) {
+      state_ = State::CheckingSerial;
+      CheckSerial();
+    } else {
+      WaitForSerial();
+    }
+  });
+}
+
+void TSendRun::CheckSerial() {
+  const auto& serial = session_.Image.HubSerial();
+  bool same = true;
+  for (int a = 0; a < 8; ++a)
+    if (session_.Image.Hub(a) != serial[static_cast<std::size_t>(a)]) same = false;
+  Later(kAfterSerialMs, [this, same] {
+    if (state_ != State::CheckingSerial) return;
+    if (!same) {
+      ShowStatusText("HCU cambiada.\nNo se permite grabar.");
+      End(SendOutcome::HubChanged);
+      return;
+    }
+    if (!WriteBackup()) {
+      End(SendOutcome::BackupFailed);
+      return;
+    }
+    StartSendList();
+  });
+}
+
+void TSendRun::Finished() {
+  if (state_ == State::ReadingSerial) {
+    serial_list_done_ = true;
+    return;
+  }
+  if (state_ != State::Sending) return;
+  if (last_text_ != kCompleted) {
+    // Not every model's last read-back step says so itself.
+    ShowStatusText(kCompleted);
+    view_.ShowProgress(140);
+  }
+  mismatches_ = CompareReadBack(steps_, Model(), sent_, session_.Image);
+  End(SendOutcome::Completed);
+}
+
+void TSendRun::PortTimeout() {
+  seq_.Clear();
+  seq_.LoadSteps("0");
+  seq_.SetIdle();
+  seq_.NextStep();
+  view_.ShowSending();
+  ShowStatusText("Error : Timeout");
+  seq_.Shell().ShowStatus("Error : Timeout");
+  seq_.Shell().ShowConnection("Offline");
+  if (state_ != State::Ended) End(SendOutcome::Timeout);
+}
+
+void TSendRun::GaveUp() {
+  // Repeated bad replies end the send as a timeout does.
+  if (Running()) PortTimeout();
+}
+
+void TSendRun::PortData(const Bytes& reply) { seq_.DataReceived(reply); }
+
+void TSendRun::End(SendOutcome outcome) {
+  state_ = State::Ended;
+  outcome_ = outcome;
+  view_.SendEnded(outcome);
+}
+
+void TSendRun::Close() { RestoreStepDelay(); }
+
+void TSendRun::RestoreStepDelay() {
+  if (!delay_saved_) return;
+  seq_.Com().FStepDelay = saved_delay_;
+  delay_saved_ = false;
+}
+
+}  // namespace verdalo

@@ -1,0 +1,142 @@
+#pragma once
+// One SEND of the image to the connected unit, without any widget: the send
+// windows show what it reports, and the command line prints it. It owns the
+// sequencer while it lives, composes the list, backs up the setup read at
+// connection before anything is written, guards a hub against having been
+// swapped since the connection, and tells whether the read-back matched.
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/StepOwner.h"
+#include "link/USecuencia.h"
+#include "model/Session.h"
+#include "workflows/SendCore.h"
+
+namespace verdalo {
+
+enum class SendOutcome {
+  None,          // not started, or still running
+  Completed,     // the whole list ran
+  Timeout,       // the unit stopped answering
+  Unsupported,   // another model answered the detection
+  HubChanged,    // another hub answers at the address: nothing written
+  BackupFailed,  // the backup could not be written: nothing sent
+};
+
+// What a send shows. The windows map these onto their controls.
+class ISendView {
+ public:
+  virtual ~ISendView() = default;
+  // Label1.
+  virtual void ShowText(const std::string& /*text*/) {}
+  // Width of the progress bar (Panel2), 1..140.
+  virtual void ShowProgress(int /*width*/) {}
+  // The sending panel (Panel3) becomes visible.
+  virtual void ShowSending() {}
+  // Where the backup went, or why there is none.
+  virtual void ShowBackup(const std::string& /*text*/) {}
+  // The send is over (completed or stopped).
+  virtual void SendEnded(SendOutcome /*outcome*/) {}
+};
+
+// Writes the backup profile of the setup read at connection. Returns "" on
+// success, else a text for the user.
+using BackupWriter =
+    std::function<std::string(const std::string& path, const ConnectionImage& image, bool hub)>;
+
+class TSendRun : public IStepOwner {
+ public:
+  enum class Kind { Slu, Hub };
+  static constexpr int kHubStepDelay = 1000;
+  static constexpr int kSerialPollMs = 500;
+  static constexpr int kAfterSerialMs = 4 * 500;
+
+  // Becomes the sequencer's owner and installs its end and give-up events.
+  // `images` may be null when no image of the connection is kept.
+  TSendRun(Kind kind, TSecuencia& seq, TSession& session, const TConnectionImages* images,
+           ISendView& view);
+  // Stops a conversation still running (the port closes), restores the hub's
+  // step pause, and leaves the sequencer without an owner.
+  ~TSendRun() override;
+  TSendRun(const TSendRun&) = delete;
+  TSendRun& operator=(const TSendRun&) = delete;
+
+  // Backups go to this folder (default: BackupDirectory()); "" turns them off.
+  void SetBackupDirectory(std::string dir) { backup_dir_ = std::move(dir); }
+  void SetBackupWriter(BackupWriter writer) { writer_ = std::move(writer); }
+  void SetClock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
+
+  // Number of image bytes the send will change compared to the image read at
+  // connection; -1 when there is none to compare with.
+  int PendingChanges() const;
+  // The same as a sentence for the window.
+  std::string PendingChangesText() const;
+
+  // The "SEND" button.
+  void Start();
+  // Port events routed to the window.
+  void PortData(const Bytes& reply);
+  void PortTimeout();
+  // The "Close" button: the hub's step pause goes back to what it was.
+  void Close();
+
+  bool Running() const { return state_ != State::Idle && state_ != State::Ended; }
+  SendOutcome Outcome() const { return outcome_; }
+  // The list sent (empty before the send starts).
+  const std::string& Steps() const { return steps_; }
+  // Bytes sent and read back with another value; filled when completed.
+  const std::vector<ReadBackMismatch>& Mismatches() const { return mismatches_; }
+  // Path of the backup written, "" if none.
+  const std::string& BackupPath() const { return backup_path_; }
+
+  // IStepOwner.
+  std::string WindowName() const override { return kind_ == Kind::Hub ? "fSendHcu" : "fSend"; }
+  void ShowStatusText(const std::string& text) override;
+  void ShowProgress(int width) override;
+  void UnitUnsupported() override;
+
+ private:
+  enum class State { Idle, Sending, ReadingSerial, CheckingSerial, Ended };
+
+  const ConnectionImage* Baseline() const;
+  std::string CurrentSteps() const;
+  int Model() const;
+  bool WriteBackup();
+  void BeginSending();
+  void RunList(const std::string& steps);
+  void StartSendList();
+  void WaitForSerial();
+  void CheckSerial();
+  void Finished();
+  void GaveUp();
+  void End(SendOutcome outcome);
+  void RestoreStepDelay();
+  void Later(int ms, std::function<void()> fn);
+
+  Kind kind_;
+  TSecuencia& seq_;
+  TSession& session_;
+  const TConnectionImages* images_;
+  ISendView& view_;
+  std::string backup_dir_;
+  BackupWriter writer_;
+  std::function<std::tm()> clock_;
+
+  State state_ = State::Idle;
+  SendOutcome outcome_ = SendOutcome::None;
+  std::string steps_;
+  std::string last_text_;
+  UnitImage sent_;
+  std::vector<ReadBackMismatch> mismatches_;
+  std::string backup_path_;
+  bool serial_list_done_ = false;
+  bool delay_saved_ = false;
+  int saved_delay_ = 0;
+  // Scheduled continuations hold a weak reference: none runs after the end.
+  std::shared_ptr<TSendRun*> alive_;
+};
+
+}  // namespace verdalo
