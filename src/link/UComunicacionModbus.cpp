@@ -1,0 +1,77 @@
+#include "link/UComunicacionModbus.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "link/UComunicacion.h"
+
+namespace verdalo {
+
+namespace {
+
+void CheckRange(const char* what, int value, int min, int max) {
+  if (value < min || value > max) {
+    throw std::invalid_argument(std::string(what) + " " + std::to_string(value) +
+                                " is out of range " + std::to_string(min) + ".." +
+                                std::to_string(max));
+  }
+}
+
+Bytes Header(int slave, Byte function, int reg, int count, int maxCount) {
+  CheckRange("Slave address", slave, 0, 255);
+  CheckRange("Register address", reg, 0, 0xFFFF);
+  CheckRange("Register count", count, 1, maxCount);
+  return {static_cast<Byte>(slave),      function, static_cast<Byte>(reg >> 8),
+          static_cast<Byte>(reg & 0xFF), 0,        static_cast<Byte>(count)};
+}
+
+}  // namespace
+
+TComunicModbus::TComunicModbus(TComPort& port) : FPort(port) {}
+
+std::uint16_t TComunicModbus::CalcCRC(const Bytes& data, std::size_t len) {
+  return TComunic::CalcCRC(data, len);
+}
+
+bool TComunicModbus::ReplyGood(const Bytes& reply) { return TComunic::ReplyGood(reply); }
+
+void TComunicModbus::Finish(Bytes frame, int replyLength) {
+  const std::uint16_t crc = CalcCRC(frame, frame.size());
+  frame.push_back(static_cast<Byte>(crc >> 8));
+  frame.push_back(static_cast<Byte>(crc & 0xFF));
+  FFrame = std::move(frame);
+  FReplyLength = replyLength;
+  FReply.clear();
+  FIdle = false;
+}
+
+void TComunicModbus::BuildReadRegisters(int slave, int reg, int count) {
+  Finish(Header(slave, kReadHoldingRegisters, reg, count, 255), 2 * count + 5);
+}
+
+void TComunicModbus::BuildWriteRegisters(int slave, int reg, const Bytes& data, int count) {
+  Bytes frame = Header(slave, kWriteMultipleRegisters, reg, count, 127);
+  const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+  if (data.size() < bytes) {
+    throw std::invalid_argument("Write of " + std::to_string(count) + " registers given only " +
+                                std::to_string(data.size()) + " bytes");
+  }
+  frame.push_back(static_cast<Byte>(bytes));
+  frame.insert(frame.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(bytes));
+  Finish(std::move(frame), 8);
+}
+
+void TComunicModbus::SendFrame() {
+  if (!FPort.IsOpen()) FPort.Open();
+  FPort.Send(FFrame);
+  FPort.StartReceive(FReplyLength);
+}
+
+void TComunicModbus::Reset() {
+  FFrame.clear();
+  FReply.clear();
+  FReplyLength = 0;
+  FIdle = true;
+}
+
+}  // namespace verdalo

@@ -1,0 +1,58 @@
+#pragma once
+// The register-protocol codec: Modbus RTU frames to hubs that speak it (the
+// hub monitor sets their clock this way). It shares the one serial port with
+// the field-unit codec and uses the same CRC-16/MODBUS, low byte first.
+#include <cstdint>
+
+#include "transport/Bytes.h"
+#include "transport/UComPort.h"
+
+namespace verdalo {
+
+class TComunicModbus {
+ public:
+  static constexpr Byte kReadHoldingRegisters = 3;
+  static constexpr Byte kWriteMultipleRegisters = 16;
+
+  explicit TComunicModbus(TComPort& port);
+
+  // Read of count registers (1..255) at a 16-bit register address; the
+  // reply is 2 * count + 5 bytes.
+  void BuildReadRegisters(int slave, int reg, int count);
+  // Write of count registers (1..127, so that the byte count 2 * count fits
+  // its byte) from the first 2 * count bytes of data; the reply is 8 bytes.
+  // The builders throw std::invalid_argument for a field out of range or data
+  // shorter than the frame needs: such a frame would say something else.
+  void BuildWriteRegisters(int slave, int reg, const Bytes& data, int count);
+
+  // The link's checksum (the field-unit codec's tables): first checksum byte
+  // times 256 plus the second, in frame order.
+  static std::uint16_t CalcCRC(const Bytes& data, std::size_t len);
+  // Good when the checksum over all of the reply, its own checksum included,
+  // is zero.
+  static bool ReplyGood(const Bytes& reply);
+
+  // Opens the port if closed, sends FFrame and starts the receive of
+  // FReplyLength bytes. Frames are not written to the terminal window.
+  void SendFrame();
+  // Clears the frame, the reply and the reply length; idle again.
+  void Reset();
+
+  TComPort& Port() { return FPort; }
+
+  std::int32_t FOverhead = 0;   // settings line 15, no effect
+  std::int32_t FPerUnit = 0;    // settings line 17, no effect
+  std::int32_t FStepDelay = 0;  // settings line 19: ms between a reply and the next step
+  std::int32_t FSpare = 0;      // settings line 21, no effect
+  Bytes FFrame;
+  Bytes FReply;
+  std::int32_t FReplyLength = 0;
+  bool FIdle = true;
+
+ private:
+  void Finish(Bytes frame, int replyLength);
+
+  TComPort& FPort;
+};
+
+}  // namespace verdalo
