@@ -1,6 +1,8 @@
 // POSIX half of the serial port: a terminal device in raw mode, no flow
 // control, and a reader that polls the device and a wake-up pipe against one
 // deadline counted from the start of the read.
+#include "transport/UComPortPosix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -120,17 +122,13 @@ bool TComPort::PlatformOpen() {
   return true;
 }
 
-void TComPort::PlatformApplySettings() {
-  termios tio{};
-  if (::tcgetattr(FHandle, &tio) != 0) {
-    FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
-    return;
-  }
+bool MakeLineSettings(termios& tio, int baud, int dataBits, const std::string& parity,
+                      int stopBits) {
   ::cfmakeraw(&tio);
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
   tio.c_cflag |= CLOCAL | CREAD;
-  switch (FDataBits) {
+  switch (dataBits) {
     case 5:
       tio.c_cflag |= CS5;
       break;
@@ -144,7 +142,7 @@ void TComPort::PlatformApplySettings() {
       tio.c_cflag |= CS8;
       break;
   }
-  switch (ParityCode(FParity)) {
+  switch (ParityCode(parity)) {
     case 1:
       tio.c_cflag |= PARENB | PARODD;
       break;
@@ -162,14 +160,23 @@ void TComPort::PlatformApplySettings() {
   }
   // A terminal device knows one or two stop bits only: one and a half
   // becomes two, which every receiver set to one or one and a half accepts.
-  if (StopBitsCode(FStopBits) != 0) tio.c_cflag |= CSTOPB;
+  if (StopBitsCode(stopBits) != 0) tio.c_cflag |= CSTOPB;
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   speed_t speed;
-  if (SpeedOf(FBaudRate, speed)) {
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
-  } else {
+  if (!SpeedOf(baud, speed)) return false;
+  ::cfsetispeed(&tio, speed);
+  ::cfsetospeed(&tio, speed);
+  return true;
+}
+
+void TComPort::PlatformApplySettings() {
+  termios tio{};
+  if (::tcgetattr(FHandle, &tio) != 0) {
+    FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
+    return;
+  }
+  if (!MakeLineSettings(tio, FBaudRate, FDataBits, FParity, FStopBits)) {
     FLastOpenError = "unsupported baud rate " + std::to_string(FBaudRate);
   }
   if (::tcsetattr(FHandle, TCSANOW, &tio) != 0) {
@@ -179,7 +186,9 @@ void TComPort::PlatformApplySettings() {
 
 void TComPort::PlatformClose() {
   if (FHandle < 0) return;
-  ::close(FHandle);  // also drops the lock and the exclusive mode
+  // The exclusive mode belongs to the device, not to this descriptor.
+  ::ioctl(FHandle, TIOCNXCL);
+  ::close(FHandle);  // also drops the lock
 }
 
 bool TComPort::PlatformPurge() { return ::tcflush(FHandle, TCIOFLUSH) == 0; }
