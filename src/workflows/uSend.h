@@ -1,0 +1,76 @@
+#pragma once
+// TfSend ("fSend") and, in uSendHcu.h, TfSendHcu ("fSendHcu"): the twin
+// "Send to Unit" windows. They show what a TSendRun reports; the run does the
+// work.
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+#include <memory>
+
+#include "shell/PortClient.h"
+#include "workflows/SendRun.h"
+
+namespace verdalo {
+
+class TfSendBase : public QWidget, public IPortClient, public ISendView {
+  Q_OBJECT
+
+ public:
+  ~TfSendBase() override;
+
+  // Left edge 20 pixels right of the main window's button panel, 10 from top.
+  void PlaceBeside(int buttonPanelWidth);
+
+  // IPortClient.
+  void PortData(const Bytes& reply) override;
+  void PortTimeout() override;
+
+  // ISendView.
+  void ShowText(const std::string& text) override;
+  void ShowProgress(int width) override;
+  void ShowSending() override;
+  void ShowBackup(const std::string& text) override;
+  void SendEnded(SendOutcome outcome) override;
+
+  TSendRun& Run() { return *FRun; }
+
+  // "SEND" and "Close".
+  void Button1Click();
+  void Button2Click();
+
+  QGroupBox* GroupBox1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  QRadioButton* RadioButton3 = nullptr;
+  QFrame* Panel3 = nullptr;
+  QLabel* Label1 = nullptr;
+  QFrame* Panel1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  // What the send will change, and where the backup went.
+  QLabel* Label2 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+
+ protected:
+  TfSendBase(TSendRun::Kind kind, const char* windowName, TSecuencia& seq, TSession& session,
+             const TConnectionImages* images, QWidget* parent);
+
+ private:
+  void RadioToggled();
+  std::unique_ptr<TSendRun> FRun;
+};
+
+class TfSend : public TfSendBase {
+  Q_OBJECT
+
+ public:
+  TfSend(TSecuencia& seq, TSession& session, const TConnectionImages* images,
+         QWidget* parent = nullptr);
+};
+
+}  // namespace verdalo
