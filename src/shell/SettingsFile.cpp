@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "shell/AtomicFile.h"
+#include "transport/UComPort.h"
 
 namespace verdalo {
 
@@ -102,26 +103,11 @@ std::optional<int> SettingsFile::IntLine(int line) const {
   return ParseInt(Line(line));
 }
 
-std::string PortSettingsField(const std::string& line, int k) {
-  // Each field is taken off the front; runs of blanks between fields are
-  // allowed, and the remainder is cut to 50 characters at every turn, as the
-  // port itself reads it.
-  std::string rest = Trim(line) + " ";
-  std::string field;
-  for (int i = 0; i < k; ++i) {
-    std::size_t blank = rest.find(' ');
-    if (blank == std::string::npos) return {};
-    field = Trim(rest.substr(0, blank));
-    rest = Trim(rest.substr(blank + 1, 50)) + " ";
-  }
-  return field;
-}
-
 bool PortSettingsLineValid(const std::string& line) {
-  std::string port = PortSettingsField(line, 1);
-  if (!(port.size() > 1 && port[0] == '/') && !ParseInt(port)) return false;
+  std::string port = SettingsField(line, 1);
+  if (!(!port.empty() && port[0] == '/') && !ParseInt(port)) return false;
   for (int k : {2, 3, 5, 6}) {
-    if (!ParseInt(PortSettingsField(line, k))) return false;
+    if (!ParseInt(SettingsField(line, k))) return false;
   }
   return true;
 }

@@ -103,10 +103,6 @@ SettingsLoadResult LoadSettings(const std::string& path, SettingsFile& file);
 // 5 and 6 whole numbers (field 1 may also be a device path).
 bool PortSettingsLineValid(const std::string& line);
 
-// The k-th blank-separated field of a port settings line (1-based); "" when
-// the line has fewer fields.
-std::string PortSettingsField(const std::string& line, int k);
-
 // Monitor section flags to and from the 8-character "0"/"1" text. A section
 // is hidden only when its character is "0"; missing characters leave it shown.
 using MonitorSectionFlags = std::array<bool, 8>;

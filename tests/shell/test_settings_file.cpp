@@ -231,14 +231,7 @@ TEST(SettingsFile, MonitorSectionFlags) {
   EXPECT_EQ(MonitorSectionsText(MonitorSectionsFromText("01011010")), "01011010");
 }
 
-TEST(PortSettingsLine, FieldsAndValidity) {
-  const std::string line = "3  9600 8 N 1 500";
-  EXPECT_EQ(PortSettingsField(line, 1), "3");
-  EXPECT_EQ(PortSettingsField(line, 2), "9600");
-  EXPECT_EQ(PortSettingsField(line, 4), "N");
-  EXPECT_EQ(PortSettingsField(line, 6), "500");
-  EXPECT_EQ(PortSettingsField(line, 7), "");
-
+TEST(PortSettingsLine, Validity) {
   struct Case {
     const char* line;
     bool valid;

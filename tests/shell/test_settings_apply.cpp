@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "shell/SettingsApply.h"
+#include "transport/Dispatchers.h"
+
+namespace verdalo {
+namespace {
+
+struct LinkObjects {
+  ManualDispatcher d;
+  TComPort port{"test", nullptr, nullptr, d};
+  TComunic com{port};
+  TComunicModbus modbus{port};
+  TSession session;
+};
+
+TEST(ApplySettings, ValuesReadBeforeAFailureAreAppliedTheRestKeepTheirDefaults) {
+  SettingsFile file;
+  std::vector<std::string> lines(36, "x");
+  lines[1] = "3 19200 8 E 1 800";
+  lines[3] = "0A00";
+  lines[7] = "7";
+  lines[9] = "9";
+  lines[11] = "not a number";
+  file.SetLines(lines);
+  SettingsLoadResult r = ParseSettings(file);
+  ASSERT_EQ(r.error, kSettingsError);
+
+  LinkObjects link;
+  link.com.FStepDelay = 33;
+  link.modbus.FStepDelay = 44;
+  EXPECT_EQ(ApplySettings(r.values, link.port, link.com, link.modbus, link.session), "");
+  EXPECT_EQ(link.port.PortNumber(), 3);
+  EXPECT_EQ(link.port.BaudRate(), 19200);
+  EXPECT_EQ(link.port.Parity(), "E");
+  EXPECT_EQ(link.port.Timeout(), 800);
+  EXPECT_EQ(link.session.StationAddress, 0x0A00);
+  EXPECT_EQ(link.com.FOverhead, 7);
+  EXPECT_EQ(link.com.FPerUnit, 9);
+  EXPECT_EQ(link.com.FStepDelay, 33);
+  EXPECT_EQ(link.modbus.FStepDelay, 44);
+}
+
+TEST(ApplySettings, ShippedFileFillsEveryDelay) {
+  SettingsFile file;
+  SettingsLoadResult r = LoadSettings(std::string(VERDALO_SOURCE_DIR) + "/Data/Config.ini", file);
+  ASSERT_EQ(r.error, "");
+  LinkObjects link;
+  EXPECT_EQ(ApplySettings(r.values, link.port, link.com, link.modbus, link.session), "");
+  EXPECT_EQ(link.com.FStepDelay, *r.values.stepDelay);
+  EXPECT_EQ(link.com.FOrderDelay, *r.values.orderDelay);
+  EXPECT_EQ(link.com.FHubOrderDelay, *r.values.hubOrderDelay);
+  EXPECT_EQ(link.modbus.FStepDelay, *r.values.modbusStepDelay);
+  EXPECT_EQ(link.session.StationAddress, *r.values.stationAddress);
+}
+
+}  // namespace
+}  // namespace verdalo
