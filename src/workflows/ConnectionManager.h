@@ -1,0 +1,123 @@
+#pragma once
+// What the two Connection Manager windows do, without the widgets: start the
+// conversation, stop it when the unit stops answering, and show the summary
+// when the step replies say the unit has been read. The windows, the command
+// line and the tests drive these through the same calls.
+#include <optional>
+#include <string>
+
+#include "link/ShellHost.h"
+#include "link/StepOwner.h"
+#include "link/USecuencia.h"
+#include "model/Session.h"
+#include "transport/Bytes.h"
+#include "workflows/ConnectionSummary.h"
+
+namespace verdalo::workflows {
+
+// The widgets a connection manager writes to.
+class IConnectionView {
+ public:
+  virtual ~IConnectionView() = default;
+  // Label1, the window's status line.
+  virtual void SetStatusLabel(const std::string& text) = 0;
+  // Panel2, the summary panel.
+  virtual void SetSummaryVisible(bool visible) = 0;
+  // Fill the summary panel's fields.
+  virtual void ShowSummary(const ConnectionSummary& summary) = 0;
+};
+
+inline constexpr char kOfflineLabel[] = "... offline ...";
+inline constexpr char kTimeoutText[] = "Error : Timeout";
+
+class TConnectionManager : public IStepOwner {
+ public:
+  enum class State {
+    Offline,   // not started
+    Reading,   // the conversation runs
+    Online,    // the summary is shown
+    TimedOut,  // the unit stopped answering
+    Unsupported,
+  };
+
+  TConnectionManager(TSecuencia& seq, TSession& session, IShellHost& shell, IConnectionView& view);
+  // Stops a conversation still running (its replies must not reach a window
+  // that is gone) and gives up the sequencer.
+  ~TConnectionManager() override;
+  TConnectionManager(const TConnectionManager&) = delete;
+  TConnectionManager& operator=(const TConnectionManager&) = delete;
+
+  // A reply routed to the window.
+  void PortData(const Bytes& reply);
+  // The port read timed out: close the port and show the timeout.
+  void PortTimeout();
+
+  State GetState() const { return FState; }
+  int DetectedModel() const { return FDetectedModel; }
+  // The summary last shown, if any.
+  const std::optional<ConnectionSummary>& Summary() const { return FSummary; }
+  // The status line as it stands.
+  const std::string& StatusText() const { return FStatusText; }
+
+  // Step replies.
+  void ShowStatusText(const std::string& text) override;
+  void ModelDetected(int code) override;
+  void UnitUnsupported() override;
+  void ShowSummary(IStepOwner::Summary kind) override;
+
+ protected:
+  // Opening: the window becomes the owner, shows itself offline and runs
+  // the list. remoteStation >= 0 is the station to talk to instead of
+  // detecting it.
+  void Begin(const std::string& steps, int remoteStation);
+  // Runs a list on the sequencer as every window starts a conversation.
+  void Run(const std::string& steps);
+  void SetStatus(const std::string& text);
+  virtual ConnectionSummary MakeSummary(IStepOwner::Summary kind) const = 0;
+
+  TSecuencia& FSeq;
+  TSession& FSession;
+  IShellHost& FShell;
+  IConnectionView& FView;
+
+ private:
+  void GiveUp();
+
+  State FState = State::Offline;
+  int FDetectedModel = -1;
+  std::string FStatusText;
+  std::optional<ConnectionSummary> FSummary;
+};
+
+// The field-unit Connection Manager (window fEstablecerConexion).
+class TFieldConnection : public TConnectionManager {
+ public:
+  using TConnectionManager::TConnectionManager;
+  std::string WindowName() const override { return "fEstablecerConexion"; }
+
+  void Start();
+  // "M": order a supply measurement and read the status block again. Refused
+  // (false) while a conversation runs.
+  bool MeasureSupply();
+  // "?": the help page of the unit read, when its product name makes a safe
+  // file name.
+  std::optional<std::string> HelpPage(const std::string& exeDir) const;
+
+ protected:
+  ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+};
+
+// The hub Connection Manager (window fHcuEstablecerConexion).
+class THubConnection : public TConnectionManager {
+ public:
+  using TConnectionManager::TConnectionManager;
+  std::string WindowName() const override { return "fHcuEstablecerConexion"; }
+
+  // remoteAddress >= 0: the hub is asked at that address, no detection.
+  void Start(int remoteAddress = -1);
+
+ protected:
+  ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+};
+
+}  // namespace verdalo::workflows
