@@ -1,0 +1,66 @@
+#pragma once
+// Program block layouts of the field units, shared by the requests and the
+// replies of the step catalogue.
+namespace verdalo::layout {
+
+enum class Family { G5Brix, Active, G6Std, Other };
+
+inline Family FamilyOf(int model) {
+  switch (model) {
+    case 52:
+    case 58:
+      return Family::G5Brix;
+    case 63:
+    case 69:
+    case 70:
+      return Family::Active;
+    case 72:
+      return Family::G6Std;
+    default:
+      return Family::Other;
+  }
+}
+
+struct Span {
+  int Address;
+  int Count;
+};
+
+// Read of program block 1..3. In the send flow, the third block of the
+// "other" layout is read one byte short.
+inline Span ProgramRead(int block, int model, bool send_flow = false) {
+  switch (FamilyOf(model)) {
+    case Family::G5Brix:
+      return {34464 + 96 * (block - 1), 96};
+    case Family::Active:
+      return block == 1 ? Span{34464, 110} : block == 2 ? Span{34574, 110} : Span{34684, 100};
+    case Family::G6Std:
+      return {34304 + 120 * (block - 1), 120};
+    case Family::Other:
+      break;
+  }
+  if (block == 3) return {34640, send_flow ? 87 : 88};
+  return {34464 + 88 * (block - 1), 88};
+}
+
+// Write of program block 1..3.
+inline Span ProgramWrite(int block, int model) {
+  switch (FamilyOf(model)) {
+    case Family::G5Brix:
+      return block == 3 ? Span{34656, 95} : Span{34464 + 96 * (block - 1), 96};
+    case Family::Active:
+      return block == 1 ? Span{34464, 110} : block == 2 ? Span{34574, 110} : Span{34684, 100};
+    case Family::G6Std:
+      return {34304 + 118 * (block - 1), 118};
+    case Family::Other:
+      break;
+  }
+  return {34464 + 88 * (block - 1), 88};
+}
+
+inline bool IsG5(int model) { return model == 34 || model == 48 || model == 52 || model == 58; }
+inline bool IsActive(int model) {
+  return model == 63 || model == 69 || model == 70 || model == 71 || model == 72;
+}
+
+}  // namespace verdalo::layout

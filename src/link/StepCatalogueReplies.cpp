@@ -1,0 +1,430 @@
+// The replies of the step catalogue: what each step does with its answer.
+#include <string>
+
+#include "link/StepCatalogue.h"
+#include "link/StepCatalogueLayout.h"
+
+namespace verdalo {
+namespace {
+
+using layout::IsActive;
+using layout::IsG5;
+using layout::ProgramRead;
+using layout::Span;
+
+IStepOwner& OwnerOf(TSecuencia& seq) {
+  static IStepOwner none;
+  return seq.FOwner != nullptr ? *seq.FOwner : none;
+}
+
+// The data bytes of the last reply: from its first data byte on, exactly as
+// many as the request asked for (the checksum bytes are left out).
+Bytes DataOf(const TComunic& com) {
+  if (com.FReply.size() <= 6) return {};
+  Bytes data(com.FReply.begin() + 6, com.FReply.end());
+  if (com.FDataCount >= 0 && data.size() > static_cast<std::size_t>(com.FDataCount)) {
+    data.resize(static_cast<std::size_t>(com.FDataCount));
+  }
+  return data;
+}
+
+bool IsProgramWindow(const std::string& name) {
+  return name == "FProgramSLUFec" || name == "FProgramSLUG6STD";
+}
+
+}  // namespace
+
+void TStepCatalogue::ProcessReply(TSecuencia& seq, int step) {
+  try {
+    Reply(seq, step);
+  } catch (...) {
+    // A handler that fails (a window control gone, a counter overflow) must
+    // not stop the conversation.
+  }
+}
+
+void TStepCatalogue::Reply(TSecuencia& seq, int step) {
+  TComunic& com = seq.Com();
+  IStepOwner& owner = OwnerOf(seq);
+  IShellHost& shell = seq.Shell();
+  UnitImage& image = FSession.Image;
+  const int model = FSession.ModelCode();
+  const Bytes data = DataOf(com);
+  const int count = static_cast<int>(data.size());
+
+  auto text = [&](const std::string& t) { owner.ShowStatusText(t); };
+  auto progress = [&](const std::string& t, int width) {
+    owner.ShowStatusText(t);
+    owner.ShowProgress(width);
+  };
+  auto active = [&]() { return shell.ActiveWindowName(); };
+
+  // The station address through station 0.
+  auto detect_address = [&]() {
+    const int a = com.GetValue(1, 2);
+    text("Detected Address " + std::to_string(a / 256));
+    FSession.StationAddress = a;
+  };
+  auto unsupported = [&](int m) {
+    const std::string error = "Error : Unsupported Device (" + std::to_string(m) + ")";
+    text(error);
+    shell.ShowStatus(error);
+    owner.UnitUnsupported();
+    seq.Clear();  // the conversation ends with this reply
+  };
+  auto detected = [&](const std::string& t) {
+    text(t);
+    shell.ShowStatus(t);
+    shell.ShowConnection("Online");
+  };
+  auto hub_name = [](int m, bool connection) -> std::string {
+    const char* base = m == 44 ? "HCU C48" : m == 73 ? "HCU C48 STD" : "HCU";
+    return connection ? std::string("Verdalo ") + base + " Detected"
+                      : std::string(base) + " Unit Detected";
+  };
+  auto build_descriptor = [&](DescriptorPath path) {
+    BuildSlu(path, image, FSession.Slu, [&](const std::string& w) { shell.ShowErrorBox(w); });
+  };
+  auto program_block = [&](int block) {
+    const Span s = ProgramRead(block, FSession.Slu.ModelCode);
+    image.StoreProgram(s.Address, data, count);
+  };
+
+  switch (step) {
+    // ---- detection ----
+    case 2:
+    case 5:
+      return detect_address();
+    case 800:
+    case 1200:
+      detect_address();
+      return owner.ShowProgress(10);
+    case 809:
+      detect_address();
+      return owner.ShowProgress(35);
+    case 826:
+      detect_address();
+      return owner.ShowProgress(70);
+    case 1210:
+      detect_address();
+      return owner.ShowProgress(100);
+    case 3: {
+      const int m = com.GetValue(1, 1);
+      text("Detected Model " + std::to_string(m));
+      owner.ModelDetected(m);
+      if (!SupportedSlu(m)) return unsupported(m);
+      detected("Verdalo SLU Detected");
+      return image.MarkSluConfigUnknown();
+    }
+    case 4: {
+      const int m = com.GetValue(1, 1);
+      text("Detected Model " + std::to_string(m));
+      owner.ModelDetected(m);
+      if (!SupportedHub(m)) return unsupported(m);
+      detected(hub_name(m, true));
+      return image.MarkSluConfigUnknown();
+    }
+    case 801:
+    case 1201: {
+      const int m = com.GetValue(1, 1);
+      progress("Detected Model " + std::to_string(m), 20);
+      if (step == 801 ? !SupportedSlu(m) : !SupportedHub(m)) return unsupported(m);
+      return detected(step == 801 ? "SLU Unit Detected" : hub_name(m, false));
+    }
+
+    // ---- connection of a field unit ----
+    case 700:
+      image.StoreConfig1(data);
+      return text("Configuration (1) Read OK");
+    case 701:
+      image.StoreConfig2(data, count);
+      return text("Configuration (2) Read OK");
+    case 703:
+      image.StoreMonitor1(data);
+      return text("Status (1) Read OK");
+    case 704:
+      image.StoreMonitor2(data, count);
+      build_descriptor(PathAfterStatus(model));
+      return text("Status (2) Read OK");
+    case 705:
+    case 706:
+    case 707:
+      program_block(step - 704);
+      return text("Program (" + std::to_string(step - 704) + ") Read OK");
+    case 708:
+      image.StoreOverflow(data, count);
+      text("Overflow Read OK");
+      if (model < 63) {
+        const DescriptorPath path = PathAfterOverflow(model);
+        build_descriptor(path);
+        owner.ShowSummary(path == DescriptorPath::B ? IStepOwner::Summary::G5
+                                                    : IStepOwner::Summary::Classic);
+      }
+      return;
+    case 709:
+      // The unit measures its supply: wait four seconds more.
+      seq.FStepDelay += 4000;
+      return;
+    case 710: {
+      if (IsG5(model)) image.StoreRadio(640, data);
+      if (IsActive(model)) image.StoreRadio(704, data);
+      const std::string a = active();
+      if (a == "fEstablecerConexion" || a == "fSend") text("Configuration (3) radio, Read OK");
+      return;
+    }
+    case 711: {
+      image.StoreOverPressure(data);
+      const std::string a = active();
+      if (a == "fEstablecerConexion") text("Configuration overPressure, Read OK");
+      if (a == "fSend" && IsG5(model)) progress("Send Operation Completed", 140);
+      return;
+    }
+    case 712:
+      if (model >= 63) owner.ShowSummary(IStepOwner::Summary::G5);
+      return;
+    case 713:
+      image.StoreProgram(34664, data, count);
+      return text("Program (4) Read OK");
+
+    // ---- send to a field unit ----
+    case 802:
+      return progress("RAM Cleared", 20);
+    case 803:
+    case 820:
+      return progress("Configuration Sent", 30);
+    case 804:
+      return progress("page 0 marked", 30);
+    case 805:
+      return progress("Restarting Unit", 30);
+    case 819:
+      return progress("Configuration pressure control Sent", 30);
+    case 821:
+    case 822:
+    case 823: {
+      const std::string t = "Program (" + std::to_string(step - 820) + ") Sent";
+      const std::string a = active();
+      if (a == "fSend") progress(t, 40);
+      if (IsProgramWindow(a)) text(t);
+      return;
+    }
+    case 824:
+      return progress("Overflow Sent", 50);
+    case 825:
+      return progress("Restarting Unit", 60);
+    case 827:
+      image.StoreConfig1(data);
+      return progress("Unit Configuration Read OK", 80);
+    case 828:
+      image.StoreConfig2(data, count);
+      return progress("Unit Configuration Read OK", 90);
+    case 829:
+      image.StoreMonitor1(data);
+      return progress("Unit Status (1) Read OK", 100);
+    case 830:
+      image.StoreMonitor2(data, count);
+      return progress("Unit Status (2) Read OK", 110);
+    case 831:
+    case 832: {
+      program_block(step - 830);
+      const std::string t = "Program (" + std::to_string(step - 830) + ") Read OK";
+      const std::string a = active();
+      if (a == "fSend") progress(t, step == 831 ? 120 : 130);
+      if (IsProgramWindow(a)) text(t);
+      return;
+    }
+    case 833: {
+      program_block(3);
+      const std::string a = active();
+      if (a == "fSend") {
+        if (model == 72) return progress("Send Operation Completed", 140);
+        return progress("Program (3) Read OK", 135);
+      }
+      if (IsProgramWindow(a)) {
+        text("Program (3) Read OK");
+        CloseOwnerLater(seq);
+      }
+      return;
+    }
+    case 834:
+      image.StoreOverflow(data, count);
+      build_descriptor(PathAfterSend(model));
+      return progress("Send Operation Completed", 140);
+    case 836:
+    case 837: {
+      const std::string t = "Program (" + std::to_string(step - 832) + ") Sent";
+      const std::string a = active();
+      if (a == "fSend") progress(t, 40);
+      if (a == "FProgramSLUG6STD") text(t);
+      return;
+    }
+    case 838: {
+      image.StoreProgram(34664, data, count);
+      const std::string a = active();
+      if (a == "fSend" && model > 62) progress("Send Operation Completed", 140);
+      if (a == "FProgramSLUG6STD") {
+        text("Program (4) Read OK");
+        CloseOwnerLater(seq);
+      }
+      return;
+    }
+
+    // ---- field-unit monitors ----
+    case 899:
+      return image.Set(601, com.GetValue(1, 1));
+    case 900:
+    case 1900:
+      return image.StoreMonitor1(data);
+    case 901: {
+      image.StoreMonitor2(data, count);
+      const int tag = owner.Tag();
+      if (tag >= 1 && tag <= 3) owner.RefreshFromImage();
+      return;
+    }
+    case 1901:
+      return image.StoreMonitor2(data, count);
+    case 1963:
+      image.StoreMonitor3(data);
+      return owner.RefreshFromImage();
+    case 903:
+    case 928:
+    case 930:
+    case 931:
+    case 1903:
+    case 1929:
+    case 1930:
+      return owner.ActionAcknowledged(step);
+
+    // ---- radio tests, calibration, hub monitor ----
+    case 1000:
+    case 1500:
+      return text("Tx Test is ON");
+    case 1001:
+    case 1501:
+      return text("Tx Test is OFF");
+    case 1600:
+      return text("Rx Test is ON");
+    case 1601:
+      return text("Rx Test is OFF");
+    case 1603:
+      return owner.RxLevel(com.GetValue(1, 1));
+    case 1701:
+    case 1702:
+      return owner.CalibrationReading(step - 1700, data);
+    case 1703:
+      return owner.CalibrationSaveLamp(IStepOwner::SaveLamp::Written);
+    case 1704:
+      return owner.CalibrationSaveLamp(IStepOwner::SaveLamp::Applied);
+    case 1705:
+      return owner.CalibrationSaved(data);
+    case 1300:
+      return image.StoreHubStatus1(data);
+    case 1301:
+      image.StoreHubStatus2(data);
+      return owner.RefreshFromImage();
+
+    // ---- history ----
+    case 1400:
+      return owner.HistoryPointers(data);
+    case 1401: {
+      owner.HistoryFrame(step, data);
+      HistoryCursor* cursor = owner.History();
+      if (cursor != nullptr && !cursor->Frames.empty()) cursor->Frames.pop_front();
+      if (cursor == nullptr || cursor->Frames.empty()) return owner.HistoryFinished(step);
+      --seq.FIndex;  // the same step reads the next frame
+      return;
+    }
+    case 1402:
+      return owner.HistoryWeek(data);
+    case 1403:
+    case 1404:
+    case 1407: {
+      HistoryCursor* cursor = owner.History();
+      if (cursor == nullptr) return;
+      --cursor->Remaining;
+      cursor->Address += step == 1403 ? 84 : step == 1404 ? 64 : 56;
+      owner.HistoryFrame(step, data);
+      if (cursor->Remaining <= 0) return owner.HistoryFinished(step);
+      --seq.FIndex;
+      return;
+    }
+
+    // ---- hub connection and hub send ----
+    case 1100:
+      image.StoreHubConfig1(data);
+      return text("Configuration (1) Read OK");
+    case 1101:
+      image.StoreHubConfig2(data);
+      return text("Configuration (2) Read OK");
+    case 1103:
+      image.StoreHubStatus1(data);
+      return text("Status (1) Read OK");
+    case 1104:
+      image.StoreHubStatus2(data);
+      text("Status (2) Read OK");
+      return BuildHcu(image, FSession.Hcu);
+    case 1105:
+    case 1106:
+      image.StoreHubPolling(step == 1105 ? 64000 : 64172, data, count);
+      return text("Program (" + std::to_string(step - 1104) + ") Read OK");
+    case 1107:
+      image.StoreHubPolling(64344, data, count);
+      text("Program (3) Read OK");
+      return owner.ShowSummary(IStepOwner::Summary::Hub);
+    case 1202:
+      return progress("RAM Cleared", 30);
+    case 1203:
+      return progress("Configuration Sent", 40);
+    case 1204:
+      return progress("Polling Table (1) Sent", 50);
+    case 1205:
+      return progress("Polling Table (2) Sent", 60);
+    case 1206:
+      return progress("Polling Table (3) Sent", 60);
+    case 1207:
+      return progress("Page Markers (1) Sent", 70);
+    case 1208:
+      return progress("Page Markers (2) Sent", 80);
+    case 1209:
+      return progress("Restarting Unit", 90);
+    case 1211:
+      image.StoreHubConfig1(data);
+      return progress("Unit Configuration Read OK", 110);
+    case 1212:
+      image.StoreHubConfig2(data);
+      return progress("Unit Configuration Read OK", 110);
+    case 1213:
+      image.StoreHubStatus1(data);
+      return progress("Unit Status Read OK", 140);
+    case 1214:
+      image.StoreHubStatus2(data);
+      return progress("Send Operation Completed", 140);
+    case 1215:
+    case 1220:
+      image.StoreHubPolling(64000, data, count);
+      if (step == 1215) text("Program (1) Read OK");
+      return;
+    case 1216:
+    case 1221:
+      image.StoreHubPolling(64172, data, count);
+      if (step == 1216) text("Program (2) Read OK");
+      return;
+    case 1217:
+    case 1222:
+      image.StoreHubPolling(64344, data, count);
+      if (step == 1217) return text("Send Operation Completed");
+      return owner.PollingTableReloaded();
+    case 1218:
+      image.StoreHubSerial(data);
+      return text("Leyendo Nº serie unidad.");
+
+    default:
+      break;
+  }
+  if (step >= 904 && step <= 911) return owner.ActionAcknowledged(step);
+  if (step >= 1904 && step <= 1911) return owner.ActionAcknowledged(step);
+  if (step >= 912 && step <= 927) return owner.TotalizerWritten(step - 911);
+  if (step >= 1912 && step <= 1927) return owner.TotalizerWritten(step - 1911);
+  if (step >= 1931 && step <= 1962) return owner.UserTotalizerWritten(step - 1930);
+}
+
+}  // namespace verdalo
