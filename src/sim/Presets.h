@@ -15,7 +15,7 @@ enum class UnitKind { Field, Hub };
 
 struct UnitSetup {
   UnitKind kind = UnitKind::Field;
-  UnitMemory memory;                               // quilbus memory, 24-bit addresses
+  UnitMemory memory;                                 // quilbus memory, 24-bit addresses
   std::map<std::uint16_t, std::uint16_t> registers;  // Modbus holding registers (hubs)
 };
 
@@ -33,9 +33,16 @@ bool IsHubModel(int modelCode);  // 10, 44, 73
 // simulated as well). The station address is kDefaultStation.
 UnitSetup Preset(int modelCode);
 
-// A profile file of the suite (".pfl"). On failure returns nothing and puts
-// a reason into *error.
-std::optional<UnitSetup> LoadProfile(const std::string& path, std::string* error);
+// Puts a hub's default polling-frame table back (what the hub does on the
+// order that resets its polling frames).
+void ResetHubPollingTable(UnitMemory& memory);
+
+// A profile file of the suite (".pfl") laid over the preset of `modelCode`.
+// A profile does not name its model: with modelCode < 0 it is guessed from
+// the file (hub or field unit, classic or extended layout, descriptor name).
+// Entries saved as unknown keep the preset's value. The checksum line is
+// checked. On failure returns nothing and puts a reason into *error.
+std::optional<UnitSetup> LoadProfile(const std::string& path, int modelCode, std::string* error);
 
 // A plain memory dump: a text file of lines "ADDRESS: HH HH HH ..." (address
 // in hexadecimal, then bytes in hexadecimal; '#' starts a comment), or a raw

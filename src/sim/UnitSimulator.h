@@ -65,15 +65,15 @@ struct OrderRecord {
 
 // Visible state that is not memory.
 struct UnitStatus {
-  bool txTest = false;     // field-unit transmit test (orders 1 / 0)
-  bool hubTxTest = false;  // hub transmit test (order 15)
-  bool hubRxTest = false;  // hub receive test (order 18)
-  int restarts = 0;        // orders 14 and confirmed 17
-  int ramClears = 0;       // order 16
-  int historyClears = 0;   // order 24
-  int pollingResets = 0;   // order 22
-  int pageMarks = 0;       // page-marker writes
-  int refusedRestarts = 0; // order 17 without the confirmation parameter
+  bool txTest = false;      // field-unit transmit test (orders 1 / 0)
+  bool hubTxTest = false;   // hub transmit test (order 15)
+  bool hubRxTest = false;   // hub receive test (order 18)
+  int restarts = 0;         // orders 14 and confirmed 17
+  int ramClears = 0;        // order 16
+  int historyClears = 0;    // order 24
+  int pollingResets = 0;    // order 22
+  int pageMarks = 0;        // page-marker writes
+  int refusedRestarts = 0;  // order 17 without the confirmation parameter
 };
 
 class UnitSimulator {
