@@ -57,7 +57,8 @@ void TSecuencia::LoadSteps(const std::string& stepList) {
       text.clear();
     } else {
       entry = Trim(text.substr(0, comma));
-      text = Trim(text.substr(comma + 1, 200));
+      // The rest is taken whole: cutting it short would drop steps unseen.
+      text = Trim(text.substr(comma + 1));
     }
     if (k == kMaxSteps) {
       FShell.ShowErrorBox("The step list has more than " + std::to_string(kMaxSteps) + " steps: '" +
