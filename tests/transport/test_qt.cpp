@@ -1,0 +1,66 @@
+// The Qt side of transport, offscreen: the dispatcher on the event loop and
+// the timer label's ticks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <thread>
+
+#include "transport/EasyTimer.h"
+#include "transport/QtDispatcher.h"
+
+namespace verdalo {
+namespace {
+
+// Processes events until pred holds or ms pass.
+bool SpinUntil(const std::function<bool()>& pred, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return pred();
+}
+
+int argc = 1;
+char arg0[] = "test_transport";
+char* argv[] = {arg0, nullptr};
+
+TEST(QtTransport, DispatcherRunsPostsOnTheUiThreadAndPausesAfter) {
+  QApplication app(argc, argv);
+  QtDispatcher dispatcher;
+  std::vector<int> order;
+  std::thread::id ranOn;
+  dispatcher.PostDelayed(20, [&] { order.push_back(2); });
+  std::thread t([&] {
+    dispatcher.Post([&] {
+      ranOn = std::this_thread::get_id();
+      order.push_back(1);
+    });
+  });
+  t.join();
+  ASSERT_TRUE(SpinUntil([&] { return order.size() == 2; }, 2000));
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(QtTransport, TimerLabelTicksOnTheUiThreadWhileEnabled) {
+  QApplication app(argc, argv);
+  auto timer = std::make_unique<TEasyTimer>();
+  EXPECT_TRUE(timer->EnabledTimer());
+  EXPECT_EQ(timer->Interval(), 1000u);
+  EXPECT_FALSE(timer->text().isEmpty());
+  int ticks = 0;
+  timer->OnTimer = [&](TEasyTimer&) { ++ticks; };
+  timer->SetInterval(20);
+  ASSERT_TRUE(SpinUntil([&] { return ticks >= 3; }, 2000));
+  timer->SetEnabledTimer(false);
+  const int stopped = ticks;
+  SpinUntil([] { return false; }, 60);
+  EXPECT_EQ(ticks, stopped);
+  timer.reset();  // nothing ticks after this
+  SpinUntil([] { return false; }, 30);
+}
+
+}  // namespace
+}  // namespace verdalo
