@@ -1,0 +1,390 @@
+#include "shell/ProfileFiles.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "link/UComunicacion.h"
+#include "shell/AtomicFile.h"
+#include "transport/Bytes.h"
+
+namespace verdalo {
+
+namespace {
+
+// Where a run of byte lines lives in the image.
+enum class Area { Slu, Overflow, Hub };
+
+// One part of a file: header lines, one empty separator line, or a run of
+// byte lines.
+struct Part {
+  enum Kind { Header, Blank, Block } kind;
+  int count = 0;  // header lines or bytes
+  Area area = Area::Slu;
+  int first = 0;  // first image address of a block
+};
+
+using Format = std::vector<Part>;
+
+Part Header(int n) { return {Part::Header, n, Area::Slu, 0}; }
+Part Blank() { return {Part::Blank, 1, Area::Slu, 0}; }
+Part Block(Area area, int first, int count) { return {Part::Block, count, area, first}; }
+
+const Format& SluProfileFormat(SluLayout layout) {
+  static const Format kClassic = {Header(11),
+                                  Blank(),
+                                  Block(Area::Slu, 592, 46),
+                                  Blank(),
+                                  Block(Area::Slu, 34464, 264),
+                                  Blank(),
+                                  Block(Area::Overflow, 34432, 32)};
+  static const Format kExtended = {Header(11), Blank(), Block(Area::Slu, 589, 113), Blank(),
+                                   Block(Area::Slu, 34464, 321)};
+  return layout == SluLayout::Classic ? kClassic : kExtended;
+}
+
+const Format& HcuProfileFormat() {
+  static const Format kFormat = {
+      Header(5), Blank(), Block(Area::Hub, 80, 46), Blank(), Block(Area::Hub, 64000, 512), Blank()};
+  return kFormat;
+}
+
+const Format& SluProgramFormat(SluLayout layout) {
+  static const Format kClassic = {Block(Area::Slu, 34464, 264), Blank()};
+  static const Format kExtended = {Block(Area::Slu, 34464, 321), Blank()};
+  return layout == SluLayout::Classic ? kClassic : kExtended;
+}
+
+const Format& HcuProgramFormat() {
+  static const Format kFormat = {Block(Area::Hub, 64000, 512), Blank()};
+  return kFormat;
+}
+
+// Lines of a format, checksum excluded.
+std::size_t LineCount(const Format& format) {
+  std::size_t n = 0;
+  for (const Part& p : format) n += static_cast<std::size_t>(p.count);
+  return n;
+}
+
+int ImageEntry(const TSession& s, Area area, int address) {
+  switch (area) {
+    case Area::Slu:
+      return s.Image.At(address);
+    case Area::Overflow:
+      return s.Image.Overflow(address);
+    case Area::Hub:
+      return s.Image.Hub(address);
+  }
+  return -1;
+}
+
+void SetImageEntry(TSession& s, Area area, int address, int value) {
+  switch (area) {
+    case Area::Slu:
+      s.Image.Set(address, value);
+      break;
+    case Area::Overflow:
+      s.Image.SetOverflow(address, value);
+      break;
+    case Area::Hub:
+      s.Image.SetHub(address, value);
+      break;
+  }
+}
+
+// An image byte as its line: two upper-case hexadecimal digits; an unknown
+// entry (-1) as FFFFFFFF.
+std::string ByteLine(int value) {
+  if (value < 0) return "FFFFFFFF";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(value));
+  return buf;
+}
+
+// A byte line back to its image entry: 0..255, or -1 for FFFFFFFF. Anything
+// else is not an image byte.
+std::optional<int> ParseByteLine(const std::string& line) {
+  if (line.empty() || line.size() > 8) return std::nullopt;
+  std::uint32_t v = 0;
+  const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), v, 16);
+  if (ec != std::errc() || ptr != line.data() + line.size()) return std::nullopt;
+  if (v == 0xFFFFFFFFu) return -1;
+  if (v > 255) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+std::optional<std::int64_t> ParseNumber(const std::string& line) {
+  std::int64_t v = 0;
+  const char* first = line.data();
+  const char* last = line.data() + line.size();
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (line.empty() || ec != std::errc() || ptr != last) return std::nullopt;
+  return v;
+}
+
+std::vector<std::string> BuildLines(const TSession& s, const Format& format,
+                                    const std::vector<std::string>& header) {
+  std::vector<std::string> lines;
+  lines.reserve(LineCount(format));
+  for (const Part& p : format) {
+    switch (p.kind) {
+      case Part::Header:
+        for (int i = 0; i < p.count; ++i) lines.push_back(header[static_cast<std::size_t>(i)]);
+        break;
+      case Part::Blank:
+        lines.emplace_back();
+        break;
+      case Part::Block:
+        for (int i = 0; i < p.count; ++i)
+          lines.push_back(ByteLine(ImageEntry(s, p.area, p.first + i)));
+        break;
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> SluHeader(const TSlu& d) {
+  return {d.ProductName,
+          std::to_string(d.DigitalInputs),
+          std::to_string(d.Totalizers),
+          std::to_string(d.FlowMeters),
+          std::to_string(d.Outputs),
+          std::to_string(d.AnalogInputs),
+          std::to_string(d.AnalogResolution),
+          std::to_string(d.TxHigh),
+          std::to_string(d.TxLow),
+          std::to_string(d.RxHigh),
+          std::to_string(d.RxLow)};
+}
+
+std::vector<std::string> HcuHeader(const THcu& d) {
+  return {d.ModelName, std::to_string(d.TxHigh), std::to_string(d.TxLow), std::to_string(d.RxHigh),
+          std::to_string(d.RxLow)};
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  return text;
+}
+
+FileResult Save(const std::string& chosenPath, UnitKind kind, std::vector<std::string> lines) {
+  lines.push_back(ChecksumLine(lines));
+  FileResult r;
+  r.path = UnitFileName(chosenPath, kind);
+  std::string err = WriteFileReplacing(r.path, JoinCrLf(lines));
+  r.ok = err.empty();
+  r.message = r.ok ? std::string(kSaveCompleted) : err;
+  return r;
+}
+
+FileResult Fail(std::string message) { return {false, std::move(message), {}}; }
+
+// A file read for merging or loading: its lines, checksum line included.
+struct ReadFile {
+  std::vector<std::string> lines;
+  std::string error;
+};
+
+ReadFile Read(const std::string& path) {
+  ReadFile f;
+  std::string text;
+  f.error = ReadWholeFile(path, &text);
+  if (f.error.empty()) f.lines = SplitLines(text);
+  return f;
+}
+
+bool ChecksumMatches(const std::vector<std::string>& lines) {
+  if (lines.empty()) return false;
+  std::vector<std::string> body(lines.begin(), lines.end() - 1);
+  return ChecksumLine(body) == lines.back();
+}
+
+// Reads every byte line of the format into a list of image writes, so that
+// nothing is copied unless all of them are bytes. Returns "" or the error.
+struct Write {
+  Area area;
+  int address;
+  int value;
+};
+
+std::string CollectBytes(const std::vector<std::string>& lines, const Format& format,
+                         const char* aborted, std::vector<Write>* writes) {
+  std::size_t line = 0;
+  for (const Part& p : format) {
+    if (p.kind != Part::Block) {
+      line += static_cast<std::size_t>(p.count);
+      continue;
+    }
+    for (int i = 0; i < p.count; ++i, ++line) {
+      std::optional<int> v = ParseByteLine(lines[line]);
+      if (!v) {
+        return "ERROR : Line " + std::to_string(line + 1) + " '" + lines[line] +
+               "' is not a hexadecimal byte. " + aborted;
+      }
+      writes->push_back({p.area, p.first + i, *v});
+    }
+  }
+  return {};
+}
+
+void Apply(TSession& s, const std::vector<Write>& writes) {
+  for (const Write& w : writes) SetImageEntry(s, w.area, w.address, w.value);
+}
+
+std::string NotANumber(std::size_t line, const std::string& text, const char* aborted) {
+  return "ERROR : Line " + std::to_string(line + 1) + " '" + text + "' is not a valid number. " +
+         aborted;
+}
+
+FileResult LoadTable(const std::string& path, TSession& s, const Format& format,
+                     const char* completed) {
+  ReadFile f = Read(path);
+  if (!f.error.empty()) return Fail(f.error);
+  if (f.lines.size() != LineCount(format) + 1) return Fail(kLoadWrongSize);
+  if (!ChecksumMatches(f.lines)) return Fail(kLoadCorrupted);
+  std::vector<Write> writes;
+  std::string err = CollectBytes(f.lines, format, "Load aborted !", &writes);
+  if (!err.empty()) return Fail(err);
+  Apply(s, writes);
+  return {true, completed, {}};
+}
+
+}  // namespace
+
+SluLayout SluLayoutFor(int modelCode) {
+  return (modelCode == 63 || modelCode == 69 || modelCode == 70) ? SluLayout::Extended
+                                                                 : SluLayout::Classic;
+}
+
+std::vector<UnitKind> FileMenuTargets(const TSession& session) {
+  std::vector<UnitKind> kinds;
+  if (session.Image.SluPresent()) kinds.push_back(UnitKind::Slu);
+  if (session.Image.HubPresent()) kinds.push_back(UnitKind::Hcu);
+  return kinds;
+}
+
+std::string UnitFileName(const std::string& chosenPath, UnitKind kind) {
+  const std::size_t slash = chosenPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string tag = kind == UnitKind::Slu ? "_SLU" : "_HCU";
+  const std::size_t dot = chosenPath.find('.', nameStart);
+  if (dot == std::string::npos) return chosenPath + tag;
+  return chosenPath.substr(0, dot) + tag + chosenPath.substr(dot);
+}
+
+std::string ChecksumLine(const std::vector<std::string>& lines) {
+  const Bytes text = BytesOf(JoinCrLf(lines));
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X",
+                static_cast<unsigned>(TComunic::CalcCRC(text, text.size())));
+  return buf;
+}
+
+std::vector<std::string> SluProfileLines(const TSession& session, SluLayout layout) {
+  return BuildLines(session, SluProfileFormat(layout), SluHeader(session.Slu));
+}
+
+std::vector<std::string> HcuProfileLines(const TSession& session) {
+  return BuildLines(session, HcuProfileFormat(), HcuHeader(session.Hcu));
+}
+
+std::vector<std::string> SluProgramLines(const TSession& session, SluLayout layout) {
+  return BuildLines(session, SluProgramFormat(layout), {});
+}
+
+std::vector<std::string> HcuProgramLines(const TSession& session) {
+  return BuildLines(session, HcuProgramFormat(), {});
+}
+
+FileResult SaveSluProfile(const std::string& chosenPath, const TSession& session) {
+  return Save(chosenPath, UnitKind::Slu,
+              SluProfileLines(session, SluLayoutFor(session.ModelCode())));
+}
+
+FileResult SaveHcuProfile(const std::string& chosenPath, const TSession& session) {
+  return Save(chosenPath, UnitKind::Hcu, HcuProfileLines(session));
+}
+
+FileResult SaveSluPrograms(const std::string& chosenPath, const TSession& session) {
+  return Save(chosenPath, UnitKind::Slu,
+              SluProgramLines(session, SluLayoutFor(session.ModelCode())));
+}
+
+FileResult SaveHcuPrograms(const std::string& chosenPath, const TSession& session) {
+  return Save(chosenPath, UnitKind::Hcu, HcuProgramLines(session));
+}
+
+FileResult MergeSluProfile(const std::string& path, TSession& session) {
+  const char* aborted = "Merge aborted !";
+  const Format& format = SluProfileFormat(SluLayoutFor(session.ModelCode()));
+  ReadFile f = Read(path);
+  if (!f.error.empty()) return Fail(f.error);
+  if (f.lines.size() != LineCount(format) + 1) return Fail(kMergeWrongSize);
+  if (!ChecksumMatches(f.lines)) return Fail(kMergeCorrupted);
+
+  // Resources, lines 2 to 7: the unit must have at least what the file needs.
+  const TSlu& unit = session.Slu;
+  const std::int64_t have[6] = {unit.DigitalInputs, unit.Totalizers,   unit.FlowMeters,
+                                unit.Outputs,       unit.AnalogInputs, unit.AnalogResolution};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::size_t line = 1 + i;
+    std::optional<std::int64_t> need = ParseNumber(f.lines[line]);
+    if (!need) return Fail(NotANumber(line, f.lines[line], aborted));
+    if (have[i] < *need) return Fail(kMergeFewerResources);
+  }
+  // Radio band, lines 8 to 11: exactly the unit's limits.
+  const std::int64_t band[4] = {unit.TxHigh, unit.TxLow, unit.RxHigh, unit.RxLow};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t line = 7 + i;
+    std::optional<std::int64_t> limit = ParseNumber(f.lines[line]);
+    if (!limit) return Fail(NotANumber(line, f.lines[line], aborted));
+    if (*limit != band[i]) return Fail(kMergeSluBand);
+  }
+
+  std::vector<Write> writes;
+  std::string err = CollectBytes(f.lines, format, aborted, &writes);
+  if (!err.empty()) return Fail(err);
+  Apply(session, writes);
+  return {true, kMergeCompleted, {}};
+}
+
+FileResult MergeHcuProfile(const std::string& path, TSession& session) {
+  const char* aborted = "Merge aborted !";
+  const Format& format = HcuProfileFormat();
+  ReadFile f = Read(path);
+  if (!f.error.empty()) return Fail(f.error);
+  if (f.lines.size() != LineCount(format) + 1) return Fail(kMergeWrongSize);
+  if (!ChecksumMatches(f.lines)) return Fail(kMergeCorrupted);
+
+  const THcu& hub = session.Hcu;
+  const std::int64_t band[4] = {hub.TxHigh, hub.TxLow, hub.RxHigh, hub.RxLow};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t line = 1 + i;
+    std::optional<std::int64_t> value = ParseNumber(f.lines[line]);
+    if (!value) return Fail(NotANumber(line, f.lines[line], aborted));
+    if (*value != band[i]) return Fail(kMergeHcuBand);
+  }
+
+  std::vector<Write> writes;
+  std::string err = CollectBytes(f.lines, format, aborted, &writes);
+  if (!err.empty()) return Fail(err);
+  Apply(session, writes);
+  return {true, kMergeCompleted, {}};
+}
+
+FileResult LoadSluPrograms(const std::string& path, TSession& session) {
+  return LoadTable(path, session, SluProgramFormat(SluLayoutFor(session.ModelCode())),
+                   kLoadProgramsCompleted);
+}
+
+FileResult LoadHcuPrograms(const std::string& path, TSession& session) {
+  return LoadTable(path, session, HcuProgramFormat(), kLoadFramingCompleted);
+}
+
+}  // namespace verdalo
