@@ -1,0 +1,194 @@
+#pragma once
+// A sequencer with the step catalogue on a port that is never opened: each
+// step builds its frame (kept in the codec) and the send then fails, which
+// the sequencer reports. Replies are handed in as a unit would send them.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "link/StepCatalogue.h"
+#include "link/UComunicacion.h"
+#include "link/USecuencia.h"
+#include "model/Session.h"
+#include "transport/Dispatchers.h"
+#include "transport/UComPort.h"
+
+namespace verdalo::testing {
+
+inline constexpr int kS = 11;  // step pause
+inline constexpr int kO = 13;  // order pause
+inline constexpr int kH = 27;  // hub order pause
+
+struct FakeShell : IShellHost {
+  // The unopened port makes every send fail; those reports are kept apart.
+  void ShowStatus(const std::string& t) override {
+    (t.rfind("Could not recover", 0) == 0 ? send_failures : status).push_back(t);
+  }
+  void ShowConnection(const std::string& t) override { connection.push_back(t); }
+  void ShowErrorBox(const std::string& t) override { errors.push_back(t); }
+  std::string ActiveWindowName() const override { return active; }
+  std::vector<std::string> status, send_failures, connection, errors;
+  std::string active;
+};
+
+struct FakeOwner : IStepOwner {
+  std::string WindowName() const override { return name; }
+  void ShowStatusText(const std::string& t) override { texts.push_back(t); }
+  void ShowProgress(int w) override { progress.push_back(w); }
+  void ModelDetected(int m) override { model = m; }
+  void UnitUnsupported() override { unsupported = true; }
+  void ShowSummary(Summary k) override { summaries.push_back(k); }
+  int Tag() const override { return tag; }
+  void RefreshFromImage() override { ++refreshes; }
+  void ActionAcknowledged(int step) override { actions.push_back(step); }
+  void TotalizerWritten(int n) override { totalizers.push_back(n); }
+  void UserTotalizerWritten(int n) override { user_totalizers.push_back(n); }
+  void CloseWindow() override { ++closes; }
+  void HistoryFrame(int step, const Bytes& data) override { frames.push_back({step, data}); }
+  void HistoryFinished(int step) override { finished.push_back(step); }
+  HistoryCursor* History() override { return &cursor; }
+  int OutputCommandWord() override { return 0x0A0B0C; }
+  OwnerWrite TotalizerPayload(int n) override {
+    return {1360 + 2 * (n - 1), {static_cast<Byte>(n), 0x42}};
+  }
+  OwnerWrite UserTotalizerPayload(int n) override {
+    return {1600 + 4 * (n - 1), {0, 0, 0, static_cast<Byte>(n)}};
+  }
+  Bytes ClockPayload() override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+  int WordToWrite(int address) override { return address == 1486 ? 0x1234 : -1; }
+
+  std::string name;
+  int tag = 0;
+  std::vector<std::string> texts;
+  std::vector<int> progress;
+  int model = -1;
+  bool unsupported = false;
+  std::vector<Summary> summaries;
+  int refreshes = 0;
+  std::vector<int> actions, totalizers, user_totalizers;
+  int closes = 0;
+  std::vector<std::pair<int, Bytes>> frames;
+  std::vector<int> finished;
+  HistoryCursor cursor;
+};
+
+// A request frame taken apart.
+struct Frame {
+  int station = -1;
+  int function = -1;
+  int address = -1;
+  int count = -1;
+  Bytes data;
+  bool checksum_ok = false;
+};
+
+inline Frame Parse(const Bytes& f) {
+  Frame out;
+  if (f.size() < 8) return out;
+  out.station = f[0] * 256 + f[1];
+  out.function = f[2];
+  std::size_t pos = 3;
+  if (out.function == 0x0C) {
+    out.address = f[3] * 65536 + f[4] * 256 + f[5];
+    pos = 6;
+  } else {
+    out.address = f[3] * 256 + f[4];
+    pos = 5;
+  }
+  out.count = f[pos++];
+  if (out.function != 0x03) out.data.assign(f.begin() + static_cast<long>(pos), f.end() - 2);
+  out.checksum_ok = TComunic::ReplyGood(f);
+  return out;
+}
+
+// A reply with its checksum.
+inline Bytes WithCrc(Bytes reply) {
+  const std::uint16_t crc = TComunic::CalcCRC(reply, reply.size());
+  reply.push_back(static_cast<Byte>(crc >> 8));
+  reply.push_back(static_cast<Byte>(crc & 0xFF));
+  return reply;
+}
+
+class CatalogueFixture {
+ public:
+  CatalogueFixture()
+      : port("unit", {}, {}, dispatcher),
+        com(port),
+        seq(com, dispatcher, shell),
+        catalogue(session) {
+    port.SetSettings("/nonexistent/verdalo-test-port 9600 8 N 1 100");
+    com.FStepDelay = kS;
+    com.FOrderDelay = kO;
+    com.FHubOrderDelay = kH;
+    seq.SetCatalogue(&catalogue);
+    seq.FOwner = &owner;
+    session.StationAddress = 0x0102;
+  }
+
+  void SetModel(int model) {
+    session.Image.Set(522, model);
+    session.Slu.ModelCode = static_cast<Byte>(model);
+  }
+
+  // Starts a list the way a window does.
+  void Start(const std::string& list) {
+    seq.Clear();
+    seq.LoadSteps(list);
+    seq.SetIdle();
+    seq.NextStep();
+  }
+
+  // Runs one step alone and returns its frame (empty when nothing was built).
+  Frame Run(int step) {
+    com.Reset();
+    com.FFrame.clear();
+    seq.FStepDelay = -1;
+    Start(std::to_string(step));
+    return Parse(com.FFrame);
+  }
+
+  // The reply a unit gives to the frame just built: read data from `memory`
+  // (0 where it has nothing), or the echo of a write's header.
+  Bytes UnitReply(const std::map<int, Byte>& memory) const {
+    const Bytes& f = com.FFrame;
+    const Frame req = Parse(f);
+    Bytes reply(f.begin(), f.begin() + (req.function == 0x0C ? 7 : 6));
+    if (req.function == 0x03) {
+      reply[2] = 4;
+      for (int k = 0; k < req.count; ++k) {
+        auto it = memory.find(req.address + k);
+        reply.push_back(it == memory.end() ? 0 : it->second);
+      }
+    }
+    return WithCrc(reply);
+  }
+
+  // Answers the pending request from `memory`, then lets the pause pass.
+  void Answer(const std::map<int, Byte>& memory) {
+    seq.DataReceived(UnitReply(memory));
+    dispatcher.AdvanceBy(seq.FStepDelay < 0 ? 0 : seq.FStepDelay);
+  }
+
+  // Answers every request of the running list from `memory` until it ends;
+  // steps without an exchange just let their pause pass.
+  void Converse(const std::map<int, Byte>& memory, int max_steps = 60) {
+    for (int i = 0; i < max_steps && seq.FSteps[0] != 0; ++i) {
+      if (!com.FIdle) {
+        Answer(memory);
+      } else if (!dispatcher.RunNextDelayed()) {
+        break;
+      }
+    }
+  }
+
+  ManualDispatcher dispatcher;
+  TComPort port;
+  TComunic com;
+  FakeShell shell;
+  TSecuencia seq;
+  TSession session;
+  TStepCatalogue catalogue;
+  FakeOwner owner;
+};
+
+}  // namespace verdalo::testing
