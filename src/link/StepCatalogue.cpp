@@ -170,7 +170,10 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
   switch (step) {
     // ---- connection of a field unit ----
     case 0:
-      return ClosePort(seq);
+      // The list ends here: the owner hears "secuenciaAcabada".
+      ClosePort(seq);
+      seq.SetIdle();
+      return seq.NextStep();
     case 2:
     case 5:
       return r.DetectAddress();

@@ -242,6 +242,9 @@ void TSendRun::Finished() {
 }
 
 void TSendRun::PortTimeout() {
+  // Ended first: the closing step's end of list is not a completed send.
+  const bool wasRunning = Running();
+  state_ = State::Ended;
   seq_.Clear();
   seq_.LoadSteps("0");
   seq_.SetIdle();
@@ -250,7 +253,7 @@ void TSendRun::PortTimeout() {
   ShowStatusText("Error : Timeout");
   seq_.Shell().ShowStatus("Error : Timeout");
   seq_.Shell().ShowConnection("Offline");
-  if (state_ != State::Ended) End(SendOutcome::Timeout);
+  if (wasRunning) End(SendOutcome::Timeout);
 }
 
 void TSendRun::GaveUp() {

@@ -1,0 +1,255 @@
+// SEND against a simulated unit: the unit is connected and read as the
+// connection window reads it, the image is edited, and the send must leave in
+// the unit's memory exactly the image that was sent. A hub that was swapped
+// since the connection is refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "link/StepCatalogue.h"
+#include "link/UComunicacion.h"
+#include "link/USecuencia.h"
+#include "sim/UnitSimulator.h"
+#include "transport/Dispatchers.h"
+#include "transport/UComPort.h"
+#include "workflows/SendLists.h"
+#include "workflows/SendRun.h"
+#include "workflows/StepLists.h"
+
+namespace verdalo {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Shell : IShellHost {
+  std::string active, status, connection;
+  void ShowStatus(const std::string& t) override { status = t; }
+  void ShowConnection(const std::string& t) override { connection = t; }
+  std::string ActiveWindowName() const override { return active; }
+};
+
+struct ConnectOwner : IStepOwner {
+  std::string name;
+  std::string WindowName() const override { return name; }
+};
+
+struct View : ISendView {
+  std::string text, backup;
+  int progress = 0;
+  bool panel = false;
+  SendOutcome ended = SendOutcome::None;
+  void ShowText(const std::string& t) override { text = t; }
+  void ShowProgress(int w) override { progress = w; }
+  void ShowSending() override { panel = true; }
+  void ShowBackup(const std::string& t) override { backup = t; }
+  void SendEnded(SendOutcome o) override { ended = o; }
+};
+
+// One unit on a pty, and the suite's link objects talking to it. Port events
+// go to whichever handlers the test routes them to, as the main window routes
+// them to the open window.
+class SendRig {
+ public:
+  explicit SendRig(int model) : unit(model) {
+    std::string error;
+    started = unit.Start(&error);
+    port.SetSettings(unit.SlavePath() + " 9600 8 N 1 300");
+    com.FStepDelay = 0;
+    com.FOrderDelay = 0;
+    com.FHubOrderDelay = 0;
+    seq.SetCatalogue(&catalogue);
+  }
+  ~SendRig() {
+    seq.FOwner = nullptr;
+    seq.FOnFinished = nullptr;
+    seq.FOnTimeout = nullptr;
+    port.Close();
+  }
+
+  // Runs the connection window's list and keeps the image read.
+  bool Connect(bool hub) {
+    ConnectOwner owner;
+    owner.name = hub ? "fHcuEstablecerConexion" : "fEstablecerConexion";
+    shell.active = owner.name;
+    bool done = false;
+    seq.FOwner = &owner;
+    seq.FOnFinished = [&](TSecuencia&, const std::string&) { done = true; };
+    onData = [this](const Bytes& r) { seq.DataReceived(r); };
+    onTimeout = [] {};
+    seq.Clear();
+    seq.LoadSteps(hub ? workflows::HubConnectSteps(false) : workflows::kFieldConnectSteps);
+    seq.SetIdle();
+    seq.NextStep();
+    const bool ok = dispatcher.RunUntil([&] { return done; }, 5000ms);
+    seq.FOwner = nullptr;
+    seq.FOnFinished = nullptr;
+    if (ok) images.Take(session);
+    return ok;
+  }
+
+  // Routes the port to a send run and waits for it to end.
+  bool Send(TSendRun& run) {
+    onData = [&run](const Bytes& r) { run.PortData(r); };
+    onTimeout = [&run] { run.PortTimeout(); };
+    run.Start();
+    return dispatcher.RunUntil([&] { return !run.Running(); }, 10000ms);
+  }
+
+  std::unique_ptr<TSendRun> MakeRun(TSendRun::Kind kind, const std::string& backupDir) {
+    shell.active = kind == TSendRun::Kind::Hub ? "fSendHcu" : "fSend";
+    auto run = std::make_unique<TSendRun>(kind, seq, session, &images, view);
+    run->SetBackupDirectory(backupDir);
+    run->SetBackupWriter([](const std::string& path, const ConnectionImage&, bool) {
+      std::ofstream(path) << "backup\r\n";
+      return std::string();
+    });
+    return run;
+  }
+
+  sim::UnitSimulator unit;
+  bool started = false;
+  ManualDispatcher dispatcher;
+  std::function<void(const Bytes&)> onData;
+  std::function<void()> onTimeout;
+  TComPort port{"send",
+                [this](TComPort&, const Bytes& d) {
+                  if (onData) onData(d);
+                },
+                [this](TComPort&, const Bytes&) {
+                  if (onTimeout) onTimeout();
+                },
+                dispatcher};
+  TComunic com{port};
+  Shell shell;
+  TSecuencia seq{com, dispatcher, shell};
+  TSession session;
+  TStepCatalogue catalogue{session};
+  TConnectionImages images;
+  View view;
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/vd_send_unit_XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Every byte the list writes: in the unit as in the image sent.
+void ExpectUnitHolds(const SendRig& rig, const std::string& steps, int model,
+                     const UnitImage& sent) {
+  for (const auto& span : ListWrites(steps, model))
+    for (int a = span.First; a < span.First + span.Count; ++a)
+      ASSERT_EQ(rig.unit.Peek(static_cast<std::uint32_t>(a)), ImageEntry(sent, span.Area, a) & 0xFF)
+          << "address " << a;
+}
+
+class SendToFieldUnit : public ::testing::TestWithParam<int> {};
+
+TEST_P(SendToFieldUnit, UnitHoldsTheEditedImageAfterSend) {
+  const int model = GetParam();
+  SendRig rig(model);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  ASSERT_EQ(rig.session.ModelCode(), model);
+
+  // Edit a configuration byte and a program byte of every layout, and the
+  // overflow table where the list writes it.
+  rig.session.Image.Set(600, rig.session.Image.At(600) ^ 0x5A);
+  const int program = model == 72 ? 34310 : 34470;
+  rig.session.Image.Set(program, 0x3C);
+  if (model < 63) rig.session.Image.SetOverflow(34440, 0x77);
+
+  TempDir dir;
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, dir.path());
+  EXPECT_EQ(run->PendingChanges(), model < 63 ? 3 : 2);
+  const UnitImage sent = rig.session.Image;
+  ASSERT_TRUE(rig.Send(*run));
+
+  EXPECT_EQ(run->Outcome(), SendOutcome::Completed);
+  EXPECT_EQ(run->Steps(), SluSendSteps(model));
+  EXPECT_TRUE(run->Mismatches().empty());
+  EXPECT_EQ(rig.view.text, "Send Operation Completed");
+  EXPECT_EQ(rig.view.progress, 140);
+  ExpectUnitHolds(rig, run->Steps(), model, sent);
+  EXPECT_EQ(rig.unit.Peek(static_cast<std::uint32_t>(program)), 0x3C);
+  // The backup was written before the send, and the window says where.
+  EXPECT_FALSE(run->BackupPath().empty());
+  EXPECT_TRUE(std::filesystem::exists(run->BackupPath()));
+  EXPECT_NE(rig.view.backup.find(run->BackupPath()), std::string::npos);
+}
+
+// Classic, G5 (with over-pressure), extended, G6 STD.
+INSTANTIATE_TEST_SUITE_P(Models, SendToFieldUnit, ::testing::Values(20, 52, 70, 72));
+
+TEST(SendToFieldUnit, SilentUnitEndsInTimeoutAndClosesThePort) {
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.unit.SetSilent(true);
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, "");
+  ASSERT_TRUE(rig.Send(*run));
+  EXPECT_EQ(run->Outcome(), SendOutcome::Timeout);
+  EXPECT_EQ(rig.view.text, "Error : Timeout");
+  EXPECT_EQ(rig.shell.status, "Error : Timeout");
+  EXPECT_EQ(rig.shell.connection, "Offline");
+  EXPECT_TRUE(rig.view.panel);
+  EXPECT_FALSE(rig.port.IsOpen());
+}
+
+TEST(SendToHub, UnitHoldsTheEditedImageAndThePauseComesBack) {
+  SendRig rig(10);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(true));
+  rig.com.FStepDelay = 7;
+  rig.session.Image.SetHub(90, rig.session.Image.Hub(90) ^ 0x21);
+  rig.session.Image.SetHub(64100, 0x44);
+
+  TempDir dir;
+  auto run = rig.MakeRun(TSendRun::Kind::Hub, dir.path());
+  EXPECT_EQ(run->PendingChanges(), 2);
+  const UnitImage sent = rig.session.Image;
+  ASSERT_TRUE(rig.Send(*run));
+  EXPECT_EQ(run->Outcome(), SendOutcome::Completed);
+  EXPECT_TRUE(run->Mismatches().empty());
+  EXPECT_EQ(rig.view.text, "Send Operation Completed");
+  ExpectUnitHolds(rig, kHcuSendSteps, 10, sent);
+  EXPECT_EQ(rig.com.FStepDelay, TSendRun::kHubStepDelay);
+  run->Close();
+  EXPECT_EQ(rig.com.FStepDelay, 7);
+}
+
+TEST(SendToHub, SwappedHubIsRefusedAndNothingIsWritten) {
+  SendRig rig(10);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(true));
+  rig.session.Image.SetHub(90, rig.session.Image.Hub(90) ^ 0x21);
+  const sim::UnitMemory before = rig.unit.Snapshot();
+  rig.unit.Poke(3, 'Z');  // another hub answers at the address now
+
+  rig.com.FStepDelay = 7;
+  TempDir dir;
+  auto run = rig.MakeRun(TSendRun::Kind::Hub, dir.path());
+  ASSERT_TRUE(rig.Send(*run));
+  EXPECT_EQ(run->Outcome(), SendOutcome::HubChanged);
+  EXPECT_EQ(rig.view.text, "HCU cambiada.\nNo se permite grabar.");
+  EXPECT_EQ(rig.unit.Status().ramClears, 0);
+  EXPECT_EQ(rig.unit.Peek(90), before.Peek(90));
+  EXPECT_TRUE(run->BackupPath().empty());
+  // The window goes away without "Close": the pause is put back all the same.
+  run.reset();
+  EXPECT_EQ(rig.com.FStepDelay, 7);
+}
+
+}  // namespace
+}  // namespace verdalo
