@@ -1,0 +1,18 @@
+#pragma once
+// What a child window that talks to a unit offers the main window. The main
+// window routes every port event to the open child by its window name (its
+// objectName); a child in the routing table implements this.
+#include "transport/Bytes.h"
+
+namespace verdalo {
+
+class IPortClient {
+ public:
+  virtual ~IPortClient() = default;
+  // A complete reply.
+  virtual void PortData(const Bytes& /*data*/) {}
+  // No reply, or a short one (its bytes are not passed on).
+  virtual void PortTimeout() {}
+};
+
+}  // namespace verdalo

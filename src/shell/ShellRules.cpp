@@ -1,0 +1,104 @@
+#include "shell/ShellRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace verdalo {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+// One step of the settings-line field walk: the field before the first blank,
+// and the remainder (cut to 50 characters, trimmed, one blank appended).
+std::string TakeField(std::string& rest) {
+  const std::size_t blank = rest.find(' ');
+  if (blank == std::string::npos) {
+    std::string field = Trim(rest);
+    rest.clear();
+    return field;
+  }
+  std::string field = Trim(std::string_view(rest).substr(0, blank));
+  rest = Trim(std::string_view(rest).substr(blank + 1, 50)) + " ";
+  return field;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+PortRoute RouteOf(std::string_view windowName) {
+  static constexpr std::array<std::string_view, 17> kBoth = {"fEstablecerConexion",
+                                                             "fHcuEstablecerConexion",
+                                                             "fMonitor",
+                                                             "fMonitorBtn",
+                                                             "fMonitorHcu",
+                                                             "fSend",
+                                                             "fSendHcu",
+                                                             "fFirmwareUpdate",
+                                                             "fTxTest",
+                                                             "fTxTestHCU",
+                                                             "fRxTestHCU",
+                                                             "fHistorico",
+                                                             "fCalibAna",
+                                                             "fCorrigeRegRadio",
+                                                             "fProgramSlu",
+                                                             "fMonitoreSeep",
+                                                             "fConfigHcu"};
+  static constexpr std::array<std::string_view, 5> kDataOnly = {
+      "FHistoricoG5", "FHistoricoG5Esp", "FHistoricoG5ACTIVE", "FProgramSLUFec",
+      "FProgramSLUG6STD"};
+  if (std::find(kBoth.begin(), kBoth.end(), windowName) != kBoth.end())
+    return PortRoute::DataAndTimeout;
+  if (std::find(kDataOnly.begin(), kDataOnly.end(), windowName) != kDataOnly.end())
+    return PortRoute::DataOnly;
+  return PortRoute::None;
+}
+
+bool NeedsRadioRegisterCorrection(std::string_view serial) {
+  if (serial.size() < 8) return false;
+  std::string prefix(serial.substr(0, 4));
+  for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string_view digits = serial.substr(serial.size() - 4);
+  if (!AllDigits(digits)) return false;
+  const int number = std::stoi(std::string(digits));
+  if (prefix == "111N")
+    return (number >= 9001 && number <= 9150) || (number >= 9500 && number <= 9501);
+  if (prefix == "113N") return number >= 9250 && number <= 9549;
+  return false;
+}
+
+PortLineView ReadPortLine(const std::string& line) {
+  PortLineView view;
+  std::string rest = Trim(line) + " ";
+  view.port = TakeField(rest);
+  view.baud = TakeField(rest);
+  view.format = Trim(std::string_view(rest).substr(0, 5));
+  return view;
+}
+
+std::string MakePortLine(const std::string& port, const std::string& baud,
+                         const std::string& format, const std::string& oldLine) {
+  std::string rest = Trim(oldLine) + " ";
+  std::string sixth;
+  for (int k = 0; k < 6; ++k) sixth = TakeField(rest);
+  sixth = Trim(std::string_view(sixth).substr(0, 5));
+  return port + " " + baud + " " + format + " " + sixth;
+}
+
+int ComPortNumber(const std::string& portField) {
+  if (!AllDigits(portField) || portField.size() > 3) return 0;
+  const int n = std::stoi(portField);
+  return n >= 1 && n <= 30 ? n : 0;
+}
+
+}  // namespace verdalo

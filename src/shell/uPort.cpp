@@ -1,0 +1,154 @@
+#include "shell/uPort.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QTimer>
+
+#include "shell/AppContext.h"
+#include "shell/DemoUnit.h"
+#include "shell/ShellRules.h"
+
+namespace verdalo {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContext(context) {
+  setObjectName("fPort");
+  setWindowTitle("Ports Settings");
+  setWindowModality(Qt::WindowModal);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(16, 16, 16, 12);
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(10);
+  auto addRow = [&](int row, const char* caption, const char* name) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QString(name) + "Label");
+    auto* box = new QComboBox(this);
+    box->setObjectName(name);
+    box->setEditable(false);
+    box->setMinimumWidth(260);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    grid->addWidget(label, row, 0, Qt::AlignRight);
+    grid->addWidget(box, row, 1);
+    return box;
+  };
+  ComboBox1 = addRow(0, "Local Com Port : :", "ComboBox1");
+  ComboBox2 = addRow(1, "Bitrate (Bauds) :", "ComboBox2");
+  ComboBox3 = addRow(2, "Character Format :", "ComboBox3");
+  for (const char* baud :
+       {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"})
+    ComboBox2->addItem(baud);
+  for (const char* format : {"8 N 1", "8 E 1", "8 O 1", "8 M 1", "8 S 1", "8 N 2", "7 E 1", "7 O 1",
+                             "7 M 1", "7 S 1", "7 N 2", "7 E 2", "7 O 2", "7 M 2", "7 S 2"})
+    ComboBox3->addItem(format);
+
+  auto* buttons = new QHBoxLayout;
+  Button3 = new QPushButton("Default", this);
+  Button3->setObjectName("Button3");
+  Button1 = new QPushButton("OK", this);
+  Button1->setObjectName("Button1");
+  Button1->setDefault(true);
+  Button2 = new QPushButton("Cancel", this);
+  Button2->setObjectName("Button2");
+  buttons->addWidget(Button3);
+  buttons->addStretch(1);
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  grid->addLayout(buttons, 3, 0, 1, 2);
+
+  connect(Button1, &QPushButton::clicked, this, &TfPort::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Button3, &QPushButton::clicked, this, &TfPort::Button3Click);
+}
+
+void TfPort::FillPorts() {
+  ComboBox1->clear();
+  for (int n = 1; n <= 30; ++n) ComboBox1->addItem(QString("COM %1").arg(n), QString::number(n));
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    const QString path = info.systemLocation();
+    const QString description = info.description();
+    ComboBox1->addItem(description.isEmpty() ? path : path + "  (" + description + ")", path);
+  }
+  ComboBox1->addItem("Demo unit", QString(kDemoEntry));
+}
+
+void TfPort::Execute() {
+  FormShow();
+  open();
+}
+
+void TfPort::FormShow() {
+  FillPorts();
+  Button1->setEnabled(true);
+  Button2->setEnabled(true);
+  const PortLineView view = ReadPortLine(FContext.Settings().Line(settings_line::kPort));
+  int portIndex = -1;
+  if (FContext.DemoRunning()) {
+    portIndex = ComboBox1->findData(QString(kDemoEntry));
+  } else if (const int n = ComPortNumber(view.port); n > 0) {
+    portIndex = n - 1;
+  } else if (!view.port.empty()) {
+    portIndex = ComboBox1->findData(Q(view.port));
+  }
+  ComboBox1->setCurrentIndex(portIndex);
+  ComboBox2->setCurrentIndex(ComboBox2->findText(Q(view.baud)));
+  ComboBox3->setCurrentIndex(ComboBox3->findText(Q(view.format)));
+}
+
+void TfPort::Button3Click() {
+  ComboBox2->setCurrentIndex(ComboBox2->findText("9600"));
+  ComboBox3->setCurrentIndex(ComboBox3->findText("8 N 1"));
+}
+
+void TfPort::Button1Click() {
+  const std::string oldLine = FContext.Settings().Line(settings_line::kPort);
+  const PortLineView old = ReadPortLine(oldLine);
+  const bool demo = ComboBox1->currentData().toString() == kDemoEntry;
+  // A box left without a choice keeps what the line had; the demo unit keeps
+  // the user's port in the line, since its device lasts only for this run.
+  const std::string port = ComboBox1->currentIndex() < 0 || demo
+                               ? old.port
+                               : ComboBox1->currentData().toString().toStdString();
+  const std::string baud =
+      ComboBox2->currentIndex() < 0 ? old.baud : ComboBox2->currentText().toStdString();
+  const std::string format =
+      ComboBox3->currentIndex() < 0 ? old.format : ComboBox3->currentText().toStdString();
+  const std::string line = MakePortLine(port, baud, format, oldLine);
+  FContext.Settings().SetLine(settings_line::kPort, line);
+  FContext.Port().Close();
+  Button1->setEnabled(false);
+  Button2->setEnabled(false);
+
+  QPointer<TfPort> self(this);
+  TAppContext* context = &FContext;
+  const int demoModel = context->DemoRunning() ? context->DemoModel() : kDefaultDemoModel;
+  QTimer::singleShot(kReopenDelayMs, this, [self, context, demo, demoModel, line] {
+    if (!self) return;
+    std::string error;
+    if (demo) {
+      error = context->StartDemo(demoModel);
+    } else if (context->DemoRunning()) {
+      context->StopDemo();  // the port goes back to line 1
+    } else {
+      error = context->ApplyPortSettings(line);
+    }
+    self->accept();
+    if (!error.empty()) {
+      auto* box = new QMessageBox(QMessageBox::Warning, "Ports Settings", Q(error), QMessageBox::Ok,
+                                  self->parentWidget());
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->show();
+    }
+  });
+}
+
+}  // namespace verdalo
