@@ -2,6 +2,7 @@
 // one exchange through a real port on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 
 #include "link/UComunicacion.h"
@@ -188,7 +189,7 @@ TEST(CodecOverPty, OneExchangeWithTerminalLog) {
   std::vector<std::string> terminal;
   com.OnTerminalLine = [&](const std::string& line) { terminal.push_back(line); };
 
-  bool corrupt = false;
+  std::atomic<bool> corrupt{false};
   testing::Responder unit(pty.Master(), 8, [&](const Bytes& request) {
     // A read reply: header echoed with function 4, then the data bytes.
     Bytes reply = WithCrc({request[0], request[1], 0x04, request[3], request[4], 2, 0x12, 0x34});
