@@ -22,6 +22,12 @@ bool SpinUntil(const std::function<bool()>& pred, int ms) {
   return pred();
 }
 
+// No display needed, also when run outside CTest.
+const bool kOffscreen = [] {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  return true;
+}();
+
 int argc = 1;
 char arg0[] = "test_transport";
 char* argv[] = {arg0, nullptr};
