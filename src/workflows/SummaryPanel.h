@@ -1,0 +1,13 @@
+#pragma once
+// Fills a connection manager's summary panel: every value control is found by
+// its objectName, and its caption label (objectName "Label" + the control's
+// name) is shown or hidden with it.
+#include <QWidget>
+
+#include "workflows/ConnectionSummary.h"
+
+namespace verdalo {
+
+void FillSummaryPanel(QWidget* panel, const workflows::ConnectionSummary& summary);
+
+}  // namespace verdalo

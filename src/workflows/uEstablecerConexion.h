@@ -1,0 +1,61 @@
+#pragma once
+// TfEstablecerConexion ("fEstablecerConexion", "Connection Manager"): finds a
+// field unit, reads it and shows its summary. The conversation starts as soon
+// as the window opens; TFieldConnection does the work, the window shows it.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "shell/PortClient.h"
+#include "workflows/ConnectionManager.h"
+
+namespace verdalo {
+
+class TfEstablecerConexion : public QWidget, public IPortClient, public workflows::IConnectionView {
+  Q_OBJECT
+
+ public:
+  // exeDir: the suite's folder, with a trailing separator (help pages).
+  TfEstablecerConexion(TSecuencia& seq, TSession& session, IShellHost& shell, std::string exeDir,
+                       QWidget* parent = nullptr);
+  ~TfEstablecerConexion() override;
+
+  // Opening: becomes the sequencer's owner and starts reading the unit.
+  void Start();
+
+  // IPortClient.
+  void PortData(const Bytes& reply) override;
+  void PortTimeout() override;
+
+  // IConnectionView.
+  void SetStatusLabel(const std::string& text) override;
+  void SetSummaryVisible(bool visible) override;
+  void ShowSummary(const workflows::ConnectionSummary& summary) override;
+
+  workflows::TFieldConnection& Manager() { return *FManager; }
+
+  void Button1Click();      // "Close"
+  void Button3Click();      // "?"
+  void BMedidaAlimClick();  // "M"
+
+  QFrame* Panel1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QFrame* Panel3 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* BMedidaAlim = nullptr;
+  QCheckBox* ChkPuerto = nullptr;
+  QGroupBox* GroupBoxSol = nullptr;  // the frame of the solenoid board names
+
+ private:
+  std::string FExeDir;
+  std::unique_ptr<workflows::TFieldConnection> FManager;
+};
+
+}  // namespace verdalo
