@@ -11,6 +11,9 @@
 #include <set>
 #include <utility>
 
+#include "shell/AtomicFile.h"
+#include "shell/ProfileFiles.h"
+
 namespace verdalo {
 
 namespace {
@@ -331,6 +334,43 @@ std::string FreeBackupPath(const std::string& dir, const std::vector<int>& seria
   std::string path = dir + "/" + name;
   for (int n = 2; Exists(path); ++n) path = dir + "/" + stem + "-" + std::to_string(n) + tail;
   return path;
+}
+
+namespace {
+
+std::string WriteLines(const std::string& path, std::vector<std::string> lines) {
+  lines.push_back(ChecksumLine(lines));
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return WriteFileReplacing(path, text);
+}
+
+}  // namespace
+
+std::string WriteProfileTo(const std::string& path, const TSession& session, bool hub) {
+  if (hub) {
+    if (!session.Image.HubPresent()) return kNothingToSave;
+    return WriteLines(path, HcuProfileLines(session));
+  }
+  if (!session.Image.SluPresent()) return kNothingToSave;
+  return WriteLines(path, SluProfileLines(session, SluLayoutFor(session.ModelCode())));
+}
+
+std::string WriteProgramsTo(const std::string& path, const TSession& session, bool hub) {
+  if (hub) {
+    if (!session.Image.HubPresent()) return kNothingToSave;
+    return WriteLines(path, HcuProgramLines(session));
+  }
+  if (!session.Image.SluPresent()) return kNothingToSave;
+  return WriteLines(path, SluProgramLines(session, SluLayoutFor(session.ModelCode())));
+}
+
+std::string WriteBackupProfile(const std::string& path, const ConnectionImage& image, bool hub) {
+  TSession read;
+  read.Image = image.Image;
+  read.Slu = image.Slu;
+  read.Hcu = image.Hcu;
+  return WriteProfileTo(path, read, hub);
 }
 
 }  // namespace verdalo

@@ -113,4 +113,12 @@ std::string MakeDirectories(const std::string& dir);
 std::string FreeBackupPath(const std::string& dir, const std::vector<int>& serial,
                            const std::tm& when, bool hub);
 
+// Writes the profile (or program file) of the session's field unit or hub,
+// in the unit's format, to exactly `path`: no unit kind is put into the
+// name. Returns "" on success, else a text for the user.
+std::string WriteProfileTo(const std::string& path, const TSession& session, bool hub);
+std::string WriteProgramsTo(const std::string& path, const TSession& session, bool hub);
+// The backup of a setup read at connection, as a profile.
+std::string WriteBackupProfile(const std::string& path, const ConnectionImage& image, bool hub);
+
 }  // namespace verdalo

@@ -28,6 +28,7 @@ TSendRun::TSendRun(Kind kind, TSecuencia& seq, TSession& session, const TConnect
       images_(images),
       view_(view),
       backup_dir_(BackupDirectory()),
+      writer_(WriteBackupProfile),
       clock_(LocalNow),
       alive_(std::make_shared<TSendRun*>(this)) {
   seq_.FOwner = this;

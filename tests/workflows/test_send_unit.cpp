@@ -13,6 +13,7 @@
 #include "link/StepCatalogue.h"
 #include "link/UComunicacion.h"
 #include "link/USecuencia.h"
+#include "shell/ProfileFiles.h"
 #include "sim/UnitSimulator.h"
 #include "transport/Dispatchers.h"
 #include "transport/UComPort.h"
@@ -103,10 +104,6 @@ class SendRig {
     shell.active = kind == TSendRun::Kind::Hub ? "fSendHcu" : "fSend";
     auto run = std::make_unique<TSendRun>(kind, seq, session, &images, view);
     run->SetBackupDirectory(backupDir);
-    run->SetBackupWriter([](const std::string& path, const ConnectionImage&, bool) {
-      std::ofstream(path) << "backup\r\n";
-      return std::string();
-    });
     return run;
   }
 
@@ -165,7 +162,8 @@ TEST_P(SendToFieldUnit, UnitHoldsTheEditedImageAfterSend) {
 
   // Edit a configuration byte and a program byte of every layout, and the
   // overflow table where the list writes it.
-  rig.session.Image.Set(600, rig.session.Image.At(600) ^ 0x5A);
+  const int read600 = rig.session.Image.At(600);
+  rig.session.Image.Set(600, read600 ^ 0x5A);
   const int program = model == 72 ? 34310 : 34470;
   rig.session.Image.Set(program, 0x3C);
   if (model < 63) rig.session.Image.SetOverflow(34440, 0x77);
@@ -187,6 +185,11 @@ TEST_P(SendToFieldUnit, UnitHoldsTheEditedImageAfterSend) {
   EXPECT_FALSE(run->BackupPath().empty());
   EXPECT_TRUE(std::filesystem::exists(run->BackupPath()));
   EXPECT_NE(rig.view.backup.find(run->BackupPath()), std::string::npos);
+  // It holds the setup as read, not as edited.
+  TSession check = rig.session;
+  const FileResult merged = MergeSluProfile(run->BackupPath(), check);
+  ASSERT_TRUE(merged.ok) << merged.message;
+  EXPECT_EQ(check.Image.At(600), read600);
 }
 
 // Classic, G5 (with over-pressure), extended, G6 STD.
@@ -212,7 +215,8 @@ TEST(SendToHub, UnitHoldsTheEditedImageAndThePauseComesBack) {
   ASSERT_TRUE(rig.started);
   ASSERT_TRUE(rig.Connect(true));
   rig.com.FStepDelay = 7;
-  rig.session.Image.SetHub(90, rig.session.Image.Hub(90) ^ 0x21);
+  const int read90 = rig.session.Image.Hub(90);
+  rig.session.Image.SetHub(90, read90 ^ 0x21);
   rig.session.Image.SetHub(64100, 0x44);
 
   TempDir dir;
@@ -224,6 +228,9 @@ TEST(SendToHub, UnitHoldsTheEditedImageAndThePauseComesBack) {
   EXPECT_TRUE(run->Mismatches().empty());
   EXPECT_EQ(rig.view.text, "Send Operation Completed");
   ExpectUnitHolds(rig, kHcuSendSteps, 10, sent);
+  TSession check = rig.session;
+  ASSERT_TRUE(MergeHcuProfile(run->BackupPath(), check).ok);
+  EXPECT_EQ(check.Image.Hub(90), read90);
   EXPECT_EQ(rig.com.FStepDelay, TSendRun::kHubStepDelay);
   run->Close();
   EXPECT_EQ(rig.com.FStepDelay, 7);
