@@ -1,6 +1,7 @@
 #include "workflows/ConnectionManager.h"
 
 #include "workflows/HelpPage.h"
+#include "workflows/SendCore.h"
 #include "workflows/StepLists.h"
 
 namespace verdalo::workflows {
@@ -44,6 +45,7 @@ void TConnectionManager::Begin(const std::string& steps, int remoteStation) {
   FShell.ShowConnection("Offline");
   FView.SetSummaryVisible(false);
   FSummary.reset();
+  ConnectionImages().Forget();
   FSession.StationAddress = remoteStation >= 0 ? remoteStation : -1;
   FDetectedModel = -1;
   FState = State::Reading;
@@ -81,6 +83,8 @@ void TConnectionManager::ShowSummary(IStepOwner::Summary kind) {
   FView.SetSummaryVisible(true);
   FSummary = std::move(summary);
   FState = State::Online;
+  // The setup as read, before any edit: SEND backs it up and compares with it.
+  ConnectionImages().Take(FSession);
 }
 
 void TFieldConnection::Start() { Begin(kFieldConnectSteps, -1); }
