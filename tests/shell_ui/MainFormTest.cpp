@@ -1,0 +1,434 @@
+// The main window driven as a user would, offscreen: buttons and menus found
+// by their component names, child windows made by test factories.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/AppContext.h"
+#include "shell/MAIN.h"
+#include "shell/PortClient.h"
+#include "shell/uPort.h"
+#include "shell/uTerminal.h"
+
+using namespace verdalo;
+
+namespace {
+
+QApplication& TestApp() {
+  static int argc = 1;
+  static char name[] = "test_shell_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// A child window that records what the main window hands it. With
+// closePasses = 2 it refuses the first close and closes itself a moment
+// later, as the windows that talk to a unit do.
+class FakeChild : public QWidget, public IPortClient {
+ public:
+  FakeChild(const QString& windowName, int closePasses = 1) : FClosePasses(closePasses) {
+    setObjectName(windowName);
+    setWindowTitle(windowName);
+    resize(200, 120);
+  }
+  void PortData(const Bytes& bytes) override { received.push_back(bytes); }
+  void PortTimeout() override { ++timeouts; }
+
+  std::vector<Bytes> received;
+  int timeouts = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (--FClosePasses > 0) {
+      event->ignore();
+      QTimer::singleShot(20, this, [this] { close(); });
+      return;
+    }
+    QWidget::closeEvent(event);
+  }
+
+ private:
+  int FClosePasses;
+};
+
+std::vector<std::string> SettingsLines() {
+  std::vector<std::string> lines(38, "");
+  auto set = [&](int n, const char* v) { lines[static_cast<std::size_t>(n)] = v; };
+  set(1, "3 19200 8 E 1 800");
+  set(3, "501");
+  for (int n : {7, 9, 11, 13, 15, 17, 19, 21, 23, 27, 29, 31}) set(n, "10");
+  set(25, "Y");
+  set(33, "N");
+  set(35, "11111111");
+  set(37, "S");
+  return lines;
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() {
+    TestApp();
+    QDir().mkpath(dir.path() + "/Data");
+    WriteSettings(SettingsLines());
+  }
+
+  void WriteSettings(const std::vector<std::string>& lines) {
+    QFile f(SettingsPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&f);
+    for (const auto& l : lines) out << QString::fromStdString(l) << "\n";
+  }
+  QStringList ReadSettings() const {
+    QFile f(SettingsPath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n');
+  }
+  QString SettingsPath() const { return dir.path() + "/Data/Config.ini"; }
+
+  TMainForm& Form() {
+    if (!form) {
+      form = std::make_unique<TMainForm>(-1, dir.path().toStdString());
+      EXPECT_TRUE(form->StartupMessages().isEmpty())
+          << form->StartupMessages().join("; ").toStdString();
+    }
+    return *form;
+  }
+
+  // Registers a factory that makes a FakeChild with the given window name
+  // and counts the opens by class name.
+  void Fake(const QString& className, const QString& windowName, int closePasses = 1) {
+    Form().RegisterWindow(className,
+                          [this, className, windowName, closePasses](TAppContext&, TMainForm&) {
+                            opened << className;
+                            auto* child = new FakeChild(windowName, closePasses);
+                            lastChild = child;
+                            return child;
+                          });
+  }
+
+  void Click(const char* button) {
+    auto* b = Form().findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+  }
+
+  void CloseChildAndWait() {
+    if (QWidget* child = Form().ActiveChild()) child->close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !Form().ChildOpen() && Form().MdiArea()->subWindowList().isEmpty(); },
+        2000));
+    QApplication::processEvents();  // what the main window runs once the child is gone
+  }
+
+  void SetSerial(const std::string& serial) {
+    for (int i = 0; i < 8; ++i)
+      Session().Image.Set(512 + i, static_cast<unsigned char>(serial[static_cast<std::size_t>(i)]));
+  }
+
+  static QWidget* MessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMessageBox*>(w) && w->isVisible()) return w;
+    }
+    return nullptr;
+  }
+
+  void TearDown() override {
+    while (QWidget* box = MessageBox()) box->close();
+    form.reset();
+    QApplication::processEvents();
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<TMainForm> form;
+  QStringList opened;
+  QPointer<FakeChild> lastChild;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, StartsOnTheFamilyChoiceWithTheSettingsApplied) {
+  TMainForm& f = Form();
+  EXPECT_EQ(f.objectName(), "MainForm");
+  EXPECT_FALSE(f.Panel3->isHidden());
+  EXPECT_TRUE(f.Panel1->isHidden());
+  EXPECT_TRUE(f.Panel2->isHidden());
+  EXPECT_EQ(f.StatusPanel1->text(), "Offline");
+  EXPECT_TRUE(f.ViewTerminal1->isEnabled());  // line 37 "S"
+  EXPECT_EQ(f.Context().Port().PortNumber(), 3);
+  EXPECT_EQ(Session().StationAddress, 0x501);
+  EXPECT_FALSE(f.NewProfile1->isVisible());
+  EXPECT_FALSE(f.GoOffline1->isVisible());
+
+  Click("Button20");
+  EXPECT_FALSE(f.Panel2->isHidden());
+  EXPECT_TRUE(f.Panel3->isHidden());
+  EXPECT_EQ(f.Context().SelectedFamily, "HCU");
+  EXPECT_FALSE(f.Monitor1->menuAction()->isEnabled());
+  Click("Button19");
+  EXPECT_FALSE(f.Panel1->isHidden());
+  EXPECT_TRUE(f.Monitor1->menuAction()->isEnabled());
+}
+
+TEST_F(MainFormTest, FieldUnitActionsNeedAUnitAndNoOpenChild) {
+  Fake("TfConfigSlu", "fConfigSlu");
+  Fake("TfSend", "fSend");
+  Fake("TfEstablecerConexion", "fEstablecerConexion");
+  Click("Button19");
+
+  Click("Button3");  // CONFIG with no unit read
+  EXPECT_FALSE(Form().ChildOpen());
+  EXPECT_TRUE(opened.isEmpty());
+
+  SetSerial("12345678");
+  Click("Button3");
+  ASSERT_EQ(opened, QStringList{"TfConfigSlu"});
+  EXPECT_EQ(Form().ActiveWindowName(), "fConfigSlu");
+
+  for (const char* b :
+       {"Button5", "Button4", "Button3", "Button2", "Button6", "Button1", "Button15"})
+    Click(b);
+  EXPECT_EQ(opened, QStringList{"TfConfigSlu"});
+  EXPECT_EQ(Form().ChildCount(), 1);
+  EXPECT_FALSE(Form().Panel1->isHidden());    // DISCONNECT did nothing
+  EXPECT_TRUE(Session().Image.SluPresent());  // nor did CONNECT
+  EXPECT_EQ(MessageBox(), nullptr);
+
+  CloseChildAndWait();
+  Click("Button4");
+  EXPECT_EQ(opened, (QStringList{"TfConfigSlu", "TfSend"}));
+}
+
+TEST_F(MainFormTest, AWindowNotBuiltSaysSoAndOpensNothing) {
+  Click("Button19");
+  SetSerial("12345678");
+  Click("Button1");  // MONITOR: no monitor window registered
+  EXPECT_FALSE(Form().ChildOpen());
+  ASSERT_NE(MessageBox(), nullptr);
+}
+
+TEST_F(MainFormTest, DisconnectForgetsTheUnitAndReturnsToTheFamilyChoice) {
+  Click("Button19");
+  SetSerial("12345678");
+  Session().Image.SetHub(0, 1);
+  Form().ShowConnection("Online");
+  Click("Button15");
+  EXPECT_FALSE(Session().Image.SluPresent());
+  EXPECT_FALSE(Session().Image.HubPresent());
+  EXPECT_EQ(Form().StatusPanel1->text(), "Offline");
+  EXPECT_FALSE(Form().Panel3->isHidden());
+}
+
+TEST_F(MainFormTest, PortEventsReachTheChildByItsWindowName) {
+  struct Case {
+    const char* className;
+    const char* windowName;
+    bool data;
+    bool timeout;
+  };
+  const Case cases[] = {{"TfMonitor", "fMonitor", true, true},
+                        {"TFHistoricoG5", "FHistoricoG5", true, false},
+                        {"TfConfigSlu", "fConfigSlu", false, false}};
+  Click("Button19");
+  Form().Terminal()->show();
+  for (const auto& c : cases) {
+    SetSerial("12345678");
+    Session().Image.Set(522, 34);  // HISTORY of a model 34 is TFHistoricoG5
+    Fake(c.className, c.windowName);
+    Form().OpenChild(c.className);
+    ASSERT_TRUE(lastChild);
+    Form().Terminal()->Clear();
+    Form().PortRxData({0x01, 0xFE});
+    Form().PortRxTimeout({0x01});
+    EXPECT_EQ(lastChild->received.size(), c.data ? 1u : 0u) << c.windowName;
+    if (c.data && !lastChild->received.empty()) {
+      EXPECT_EQ(lastChild->received[0], (Bytes{0x01, 0xFE}));
+    }
+    EXPECT_EQ(lastChild->timeouts, c.timeout ? 1 : 0) << c.windowName;
+    EXPECT_EQ(Form().Terminal()->Lines(), (QStringList{"Rx : 01 FE ", "Timeout!!!"}));
+    CloseChildAndWait();
+  }
+  // With no child open the events only reach the terminal.
+  Form().PortRxData({0x02});
+  EXPECT_EQ(Form().Terminal()->Lines().last(), "Rx : 02 ");
+}
+
+TEST_F(MainFormTest, RemoteHubAddressFromTheInputBox) {
+  struct Case {
+    const char* typed;  // nullptr: the user cancels
+    int address;
+  };
+  const Case cases[] = {{"3-7", 775}, {"5", 1280}, {"-4", 4}, {"a-b", -1}, {nullptr, -1}};
+  Fake("TfHcuEstablecerConexion", "fHcuEstablecerConexion");
+  Form().RemoteConnection1->setChecked(true);
+  Click("Button20");
+  for (const auto& c : cases) {
+    opened.clear();
+    Session().RemoteAddress = 99;
+    Click("Button11");
+    auto* box = Form().findChild<QInputDialog*>("RemoteAddressBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Remote Unit Address");
+    EXPECT_EQ(box->labelText(), "Enter Remote Unit Address (Ex : 1-32) :\n");
+    if (c.typed) {
+      box->setTextValue(c.typed);
+      box->accept();
+    } else {
+      box->reject();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Session().RemoteAddress, c.address) << (c.typed ? c.typed : "cancel");
+    EXPECT_EQ(opened.size(), c.address >= 0 ? 1 : 0) << (c.typed ? c.typed : "cancel");
+    if (Form().ChildOpen()) CloseChildAndWait();
+    delete Form().findChild<QInputDialog*>("RemoteAddressBox");
+  }
+}
+
+TEST_F(MainFormTest, RadioRegisterCorrectionAfterConnect) {
+  struct Case {
+    const char* serial;
+    bool corrected;
+  };
+  for (const Case& c : {Case{"111N9100", true}, Case{"111N9200", false}}) {
+    opened.clear();
+    Fake("TfEstablecerConexion", "fEstablecerConexion");
+    Fake("TfCorrigeRegRadio", "fCorrigeRegRadio");
+    Click("Button19");
+    Click("Button5");
+    ASSERT_EQ(opened, QStringList{"TfEstablecerConexion"});
+    SetSerial(c.serial);  // the connection has read the unit
+    CloseChildAndWait();
+    QApplication::processEvents();
+    EXPECT_EQ(opened.contains("TfCorrigeRegRadio"), c.corrected) << c.serial;
+    if (Form().ChildOpen()) CloseChildAndWait();
+  }
+}
+
+TEST_F(MainFormTest, PortDialogRoundTrip) {
+  TfPort* dlg = Form().PortDialog();
+  ASSERT_NE(dlg, nullptr);
+  Form().PortSettings1->trigger();
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->windowTitle(), "Ports Settings");
+  auto* port = dlg->findChild<QComboBox*>("ComboBox1");
+  auto* baud = dlg->findChild<QComboBox*>("ComboBox2");
+  auto* format = dlg->findChild<QComboBox*>("ComboBox3");
+  EXPECT_EQ(port->currentText(), "COM 3");
+  EXPECT_EQ(baud->currentText(), "19200");
+  EXPECT_EQ(format->currentText(), "8 E 1");
+  EXPECT_EQ(port->itemText(port->count() - 1), "Demo unit");
+
+  // Cancel changes nothing.
+  port->setCurrentIndex(4);
+  dlg->findChild<QPushButton*>("Button2")->click();
+  EXPECT_EQ(Form().Context().Settings().Line(1), "3 19200 8 E 1 800");
+
+  Form().PortSettings1->trigger();
+  EXPECT_EQ(port->currentText(), "COM 3");
+  port->setCurrentIndex(4);
+  dlg->findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(Form().Context().Settings().Line(1), "5 19200 8 E 1 800");
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  EXPECT_EQ(Form().Context().Port().PortNumber(), 5);
+  EXPECT_EQ(Form().Context().Port().Timeout(), 800);
+
+  Form().PortSettings1->trigger();
+  dlg->findChild<QPushButton*>("Button3")->click();  // Default
+  EXPECT_EQ(baud->currentText(), "9600");
+  EXPECT_EQ(format->currentText(), "8 N 1");
+  EXPECT_EQ(port->currentText(), "COM 5");
+  dlg->findChild<QPushButton*>("Button2")->click();
+}
+
+TEST_F(MainFormTest, PortDialogLeavesAnUnknownPortEmptyAndKeepsIt) {
+  auto lines = SettingsLines();
+  lines[1] = "42 9600 8 N 1 500";
+  WriteSettings(lines);
+  Form().PortSettings1->trigger();
+  TfPort* dlg = Form().PortDialog();
+  EXPECT_EQ(dlg->findChild<QComboBox*>("ComboBox1")->currentIndex(), -1);
+  dlg->findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(Form().Context().Settings().Line(1), "42 9600 8 N 1 500");
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+}
+
+TEST_F(MainFormTest, ShutDownClosesTheChildFirstThenWritesTheSettings) {
+  Fake("TfEstablecerConexion", "fEstablecerConexion", /*closePasses=*/2);
+  Form().show();
+  Click("Button19");
+  Click("Button5");
+  ASSERT_TRUE(Form().ChildOpen());
+  Form().Context().MonitorSections = {true, false, true, false, false, false, false, false};
+
+  bool settingsWrittenWithChildOpen = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (Form().ChildOpen() && ReadSettings().value(35) != "11111111")
+      settingsWrittenWithChildOpen = true;
+  });
+  probe.start(5);
+  Form().close();
+  EXPECT_TRUE(Form().ChildOpen());  // the child refused the first close
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !Form().isVisible(); }, 3000));
+  probe.stop();
+  EXPECT_FALSE(Form().ChildOpen());
+  EXPECT_FALSE(settingsWrittenWithChildOpen);
+  const QStringList saved = ReadSettings();
+  EXPECT_EQ(saved.value(35), "10100000");
+  EXPECT_EQ(saved.value(1), "3 19200 8 E 1 800");  // the rest survives
+  EXPECT_EQ(saved.value(25), "Y");
+}
+
+TEST_F(MainFormTest, ViewTerminalTogglesAndClears) {
+  TfTerminal* term = Form().Terminal();
+  term->AddLine("old");
+  Form().ViewTerminal1->trigger();
+  EXPECT_TRUE(term->isVisible());
+  EXPECT_TRUE(term->Lines().isEmpty());
+  EXPECT_EQ(term->objectName(), "fTerminal");
+  Form().ViewTerminal1->trigger();
+  EXPECT_FALSE(term->isVisible());
+}
+
+TEST_F(MainFormTest, ShortSettingsFileLeavesTheTerminalOff) {
+  auto lines = SettingsLines();
+  lines.resize(36);
+  WriteSettings(lines);
+  EXPECT_FALSE(Form().ViewTerminal1->isEnabled());
+}
+
+TEST_F(MainFormTest, DemoUnitTakesThePortButNotTheSettingsLine) {
+  form = std::make_unique<TMainForm>(72, dir.path().toStdString());
+  ASSERT_TRUE(form->StartupMessages().isEmpty())
+      << form->StartupMessages().join("; ").toStdString();
+  EXPECT_TRUE(form->Context().DemoRunning());
+  EXPECT_EQ(form->Context().Port().DevicePath().rfind("/dev/", 0), 0u);
+  EXPECT_EQ(form->Context().Settings().Line(1), "3 19200 8 E 1 800");
+
+  // Choosing a real port in the dialog ends the demo.
+  form->PortSettings1->trigger();
+  TfPort* dlg = form->PortDialog();
+  EXPECT_EQ(dlg->findChild<QComboBox*>("ComboBox1")->currentText(), "Demo unit");
+  dlg->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+  dlg->findChild<QPushButton*>("Button1")->click();
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  EXPECT_FALSE(form->Context().DemoRunning());
+  EXPECT_EQ(form->Context().Port().PortNumber(), 2);
+}
