@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "cli/CmdProfile.h"
 #include "cli/SerialPorts.h"
 #include "link/StepCatalogue.h"
 #include "link/UComunicacion.h"
@@ -246,6 +247,8 @@ int RunPorts(std::ostream& out) {
 
 int Main(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
          std::ostream& err) {
+  if (!args.empty() && (args[0] == "profile" || args[0] == "program"))
+    return ProfileMain(args, exeDir, out, err);
   const ParsedCommandLine cl = ParseCommandLine(args);
   if (!cl.error.empty()) {
     err << "verdalo: " << cl.error << "\n";

@@ -207,6 +207,8 @@ std::string UsageText() {
          "Commands:\n"
          "  ports      list the serial devices of this machine\n"
          "  connect    connect to a unit, read it and print its summary\n"
+         "  profile    save a unit's profile, or apply one to a unit (save|apply)\n"
+         "  program    save a unit's programs, or load them into a unit (save|load)\n"
          "\n"
          "Run 'verdalo COMMAND --help' for the options of a command.\n";
 }
