@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QMdiSubWindow>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -148,7 +149,13 @@ void TfEstablecerConexion::ShowSummary(const workflows::ConnectionSummary& summa
   GroupBoxSol->setVisible(board && board->visible);
 }
 
-void TfEstablecerConexion::Button1Click() { close(); }
+void TfEstablecerConexion::Button1Click() {
+  // Inside the main window the frame closes, and the window with it.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->close();
+  else
+    close();
+}
 
 void TfEstablecerConexion::Button3Click() {
   // The path is checked to stay inside the help folder; the desktop's own

@@ -1,6 +1,7 @@
 #include "workflows/uHcuEstablecerConexion.h"
 
 #include <QGridLayout>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 #include "workflows/SummaryPanel.h"
@@ -122,6 +123,12 @@ void TfHcuEstablecerConexion::ShowSummary(const workflows::ConnectionSummary& su
   FillSummaryPanel(Panel2, summary);
 }
 
-void TfHcuEstablecerConexion::Button1Click() { close(); }
+void TfHcuEstablecerConexion::Button1Click() {
+  // Inside the main window the frame closes, and the window with it.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->close();
+  else
+    close();
+}
 
 }  // namespace verdalo

@@ -36,8 +36,11 @@ QApplication& App() {
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms)
+  while (!done() && t.elapsed() < ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    // Windows closed with delete-on-close go at once, as in a running suite.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   return done();
 }
 
@@ -199,8 +202,10 @@ TEST_F(ConnectionWindows, ClosingWhileReadingStopsTheConversation) {
   QPointer<TfEstablecerConexion> w = new TfEstablecerConexion(seq, session, host, "/tmp/");
   host.active = w.data();
   w->show();
+  com.FStepDelay = 20;  // room to close between two steps
   w->Start();
-  ASSERT_TRUE(WaitFor([&] { return w->Label1->text() == "Configuration (1) Read OK"; }));
+  ASSERT_TRUE(WaitFor([&] { return session.Image.SluPresent(); }));
+  ASSERT_FALSE(Idle());
   delete w.data();
   EXPECT_EQ(seq.FOwner, nullptr);
   EXPECT_TRUE(Idle());
@@ -211,6 +216,40 @@ TEST_F(ConnectionWindows, ClosingWhileReadingStopsTheConversation) {
   t.start();
   while (t.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(unit.Requests().size(), asked);
+}
+
+}  // namespace
+}  // namespace verdalo
+
+// The same through the suite's main window, on its demo unit.
+#include "shell/AppContext.h"
+#include "shell/MAIN.h"
+
+namespace verdalo {
+namespace {
+
+TEST(MainWindowConnect, SluConnectOnTheDemoUnit) {
+  App();
+  TMainForm form(52);
+  form.RegisterWindow("TfEstablecerConexion", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfEstablecerConexion(c.Secuencia(), c.Session(), c.Shell(), c.ExeDir);
+    w->Start();
+    return w;
+  });
+  form.Context().Comunic().FStepDelay = 0;
+  form.show();
+  form.Button19->click();  // SLU
+  form.Button5->click();   // CONNECT
+  ASSERT_TRUE(WaitFor([&] { return form.StatusPanel1->text().startsWith("Online   G5 BRIX"); }))
+      << form.StatusPanel1->text().toStdString() << " / "
+      << form.StatusPanel0->text().toStdString();
+  auto* w = form.findChild<TfEstablecerConexion*>("fEstablecerConexion");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Label1->text(), "G5 BRIX Online");
+  EXPECT_EQ(form.StatusPanel0->text(), "G5 BRIX Online");
+  EXPECT_FALSE(w->Panel2->isHidden());
+  w->Button1->click();
+  EXPECT_TRUE(WaitFor([&] { return !form.ChildOpen(); }));
 }
 
 }  // namespace
