@@ -3,6 +3,7 @@
 #include "editors/uEnterValue.h"
 #include "link/StepCatalogue.h"
 #include "shell/DemoUnit.h"
+#include "shell/SettingsApply.h"
 
 namespace verdalo {
 
@@ -83,19 +84,8 @@ std::string TAppContext::LoadSettings() {
   const SettingsLoadResult r = verdalo::LoadSettings(SettingsPath(), FSettings);
   const SettingsValues& v = r.values;
   std::string error = r.error;
-  if (v.portSettings && !DemoRunning()) {
-    if (!ApplyPortSettings(*v.portSettings).empty()) error = kSettingsError;
-  }
-  if (v.stationAddress) Session().StationAddress = *v.stationAddress;
-  if (v.overhead) FComunic->FOverhead = *v.overhead;
-  if (v.perUnit) FComunic->FPerUnit = *v.perUnit;
-  if (v.stepDelay) FComunic->FStepDelay = *v.stepDelay;
-  if (v.orderDelay) FComunic->FOrderDelay = *v.orderDelay;
-  if (v.modbusOverhead) FComunicModbus->FOverhead = *v.modbusOverhead;
-  if (v.modbusPerUnit) FComunicModbus->FPerUnit = *v.modbusPerUnit;
-  if (v.modbusStepDelay) FComunicModbus->FStepDelay = *v.modbusStepDelay;
-  if (v.modbusSpare) FComunicModbus->FSpare = *v.modbusSpare;
-  if (v.hubOrderDelay) FComunic->FHubOrderDelay = *v.hubOrderDelay;
+  const std::string applied = ApplySettings(v, *FPort, *FComunic, *FComunicModbus, Session());
+  if (!applied.empty()) error = applied;
   if (v.historyFrameSize) HistoryFrameSize = *v.historyFrameSize;
   if (v.historyLogSize) HistoryLogSize = *v.historyLogSize;
   if (v.confirmations) Confirmations = *v.confirmations;
