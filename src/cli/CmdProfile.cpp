@@ -328,9 +328,12 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
   sender = std::make_unique<TSendRun>(o.hub ? TSendRun::Kind::Hub : TSendRun::Kind::Slu, seq,
                                       session, &images, sendView);
   shell.FActive = sender->WindowName();
+  // A pause asked for on the command line holds for the hub's send as well.
+  if (o.stepDelayMs) sender->SetHubStepDelay(*o.stepDelayMs);
   out << sender->PendingChangesText() << "\n";
   sender->Start();
-  const long long hubWaits = o.hub ? 25LL * TSendRun::kHubStepDelay + 10000 : 0;
+  const long long hubWaits =
+      o.hub ? 25LL * o.stepDelayMs.value_or(TSendRun::kHubStepDelay) + 10000 : 0;
   const bool ended = loop.RunUntil([&] { return !sender->Running() || shell.FStalled; },
                                    std::chrono::milliseconds(25 * perStep + hubWaits + 10000));
   int status = kExitFailed;

@@ -163,7 +163,7 @@ void TSendRun::Start() {
     saved_delay_ = seq_.Com().FStepDelay;
     delay_saved_ = true;
   }
-  seq_.Com().FStepDelay = kHubStepDelay;
+  seq_.Com().FStepDelay = hub_delay_;
   BeginSending();
   if (session_.RemoteConnection) {
     session_.StationAddress = session_.RemoteAddress;

@@ -68,6 +68,8 @@ class TSendRun : public IStepOwner {
   void SetBackupDirectory(std::string dir) { backup_dir_ = std::move(dir); }
   void SetBackupWriter(BackupWriter writer) { writer_ = std::move(writer); }
   void SetClock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
+  // The hub's step pause during the send (default kHubStepDelay).
+  void SetHubStepDelay(int ms) { hub_delay_ = ms; }
 
   // Number of image bytes the send will change compared to the image read at
   // connection; -1 when there is none to compare with.
@@ -135,6 +137,7 @@ class TSendRun : public IStepOwner {
   bool serial_list_done_ = false;
   bool delay_saved_ = false;
   int saved_delay_ = 0;
+  int hub_delay_ = kHubStepDelay;
   // Scheduled continuations hold a weak reference: none runs after the end.
   std::shared_ptr<TSendRun*> alive_;
 };

@@ -1,0 +1,176 @@
+// `verdalo profile` and `verdalo program`: the command line they accept, and
+// a profile saved from one simulated unit and applied to a second one of the
+// same model, which must then hold the first unit's setup. A refused file
+// leaves the unit untouched.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/CmdProfile.h"
+#include "sim/UnitSimulator.h"
+
+namespace verdalo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProfileCommandLine, FileAndLinkOptions) {
+  const ProfileCommand c = ParseProfileCommand(
+      {"profile", "apply", "--port", "/dev/ttyUSB0", "--timeout", "300", "farm.pfl", "--hub"});
+  ASSERT_EQ(c.error, "");
+  EXPECT_FALSE(c.save);
+  EXPECT_FALSE(c.programs);
+  EXPECT_EQ(c.file, "farm.pfl");  // no unit kind put into the name
+  EXPECT_TRUE(c.link.hub);
+  EXPECT_EQ(c.link.timeoutMs, 300);
+  EXPECT_EQ(c.link.device.path, "/dev/ttyUSB0");
+
+  const ProfileCommand p =
+      ParseProfileCommand({"program", "save", "--port=demo:20", "--step-delay=0", "p.pgm"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.save);
+  EXPECT_TRUE(p.programs);
+  EXPECT_TRUE(p.link.device.demo);
+  EXPECT_EQ(p.file, "p.pgm");
+}
+
+TEST(ProfileCommandLine, Refusals) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"profile"}, "profile: say save or apply"},
+      {{"profile", "load", "--port", "1", "f"}, "profile: unknown action \"load\""},
+      {{"program", "apply", "--port", "1", "f"}, "program: unknown action \"apply\""},
+      {{"profile", "save", "--port", "1"}, "profile save: give exactly one FILE"},
+      {{"profile", "save", "--port", "1", "a", "b"}, "profile save: give exactly one FILE"},
+      {{"profile", "save", "f"}, "profile save: --port is missing"},
+      {{"program", "load", "--port", "1", "--baud", "x", "f"}, "program load: --baud wants"},
+  };
+  for (const auto& c : cases) {
+    const ProfileCommand r = ParseProfileCommand(c.args);
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+  }
+}
+
+// A settings file with no pauses, so that the conversations run at once.
+class Files : public ::testing::Test {
+ protected:
+  Files() {
+    dir_ = fs::path(::testing::TempDir()) / ("verdalo_profile_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    settings_ = (dir_ / "Config.ini").string();
+    std::ofstream f(settings_);
+    const char* lines[] = {"Port", "1 9600 8 N 1 400",
+                           "",     "0",
+                           "",     "0",
+                           "",     "20",
+                           "",     "2",
+                           "",     "0",
+                           "",     "0",
+                           "",     "20",
+                           "",     "2",
+                           "",     "100",
+                           "",     "0",
+                           "",     "640",
+                           "",     "Y",
+                           "",     "0",
+                           "",     "120",
+                           "",     "4",
+                           "",     "N",
+                           "",     "11111111"};
+    for (const char* l : lines) f << l << "\n";
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  }
+  ~Files() override {
+    ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(dir_);
+  }
+
+  int Run(bool programs, bool save, const sim::UnitSimulator& unit, const std::string& file,
+          bool hub = false) {
+    ProfileCommand c;
+    c.programs = programs;
+    c.save = save;
+    c.file = file;
+    c.link.port = unit.SlavePath();
+    c.link.device.path = unit.SlavePath();
+    c.link.settingsFile = settings_;
+    c.link.hub = hub;
+    c.link.stepDelayMs = 0;
+    std::ostringstream o, e;
+    const int status = RunProfileCommand(c, dir_.string() + "/", o, e);
+    out_ = o.str();
+    err_ = e.str();
+    return status;
+  }
+  std::size_t Backups() const {
+    const fs::path b = dir_ / "data" / "verdalo" / "Backups";
+    if (!fs::exists(b)) return 0;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(b), {}));
+  }
+
+  fs::path dir_;
+  std::string settings_, out_, err_;
+};
+
+TEST_F(Files, ProfileSavedFromOneUnitIsAppliedToAnother) {
+  sim::UnitSimulator first(20), second(20);
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(second.Start());
+  // The first unit has its own setup: a changed option and programs.
+  first.Poke(600, 0x42);
+  first.PokeBlock(34464, Bytes(40, 0x17));
+  first.Poke(34440, 0x09);  // overflow table
+  const std::string file = (dir_ / "site.pfl").string();
+  ASSERT_EQ(Run(false, true, first, file), 0) << err_;
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(dir_ / "site_SLU.pfl"));
+
+  ASSERT_EQ(Run(false, false, second, file), 0) << err_;
+  EXPECT_NE(out_.find("Send Operation Completed"), std::string::npos) << out_;
+  EXPECT_EQ(second.PeekBlock(592, 46), first.PeekBlock(592, 46));
+  EXPECT_EQ(second.PeekBlock(34464, 264), first.PeekBlock(34464, 264));
+  EXPECT_EQ(second.PeekBlock(34432, 32), first.PeekBlock(34432, 32));
+  EXPECT_EQ(Backups(), 1u);
+}
+
+TEST_F(Files, HubProgramsSavedAndLoaded) {
+  sim::UnitSimulator first(10), second(10);
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(second.Start());
+  first.PokeBlock(64000, Bytes(30, 0x2B));
+  const std::string file = (dir_ / "hub.pgm").string();
+  ASSERT_EQ(Run(true, true, first, file, true), 0) << err_;
+  ASSERT_EQ(Run(true, false, second, file, true), 0) << err_;
+  EXPECT_EQ(second.PeekBlock(64000, 511), first.PeekBlock(64000, 511));
+}
+
+TEST_F(Files, RefusedFileLeavesTheUnitUntouched) {
+  sim::UnitSimulator classic(20), extended(70);
+  ASSERT_TRUE(classic.Start());
+  ASSERT_TRUE(extended.Start());
+  const std::string file = (dir_ / "classic.pfl").string();
+  ASSERT_EQ(Run(false, true, classic, file), 0) << err_;
+  EXPECT_EQ(Run(false, false, extended, file), 1);
+  EXPECT_EQ(err_, "ERROR : Unexpected file size . Merge aborted !\n");
+  // Read, never written: no write or order frame went out.
+  for (const Bytes& frame : extended.Requests()) {
+    ASSERT_GE(frame.size(), 3u);
+    EXPECT_NE(frame[2], 0x0E);
+    EXPECT_NE(frame[2], 0x0C);
+  }
+  EXPECT_EQ(extended.Status().ramClears, 0);
+  EXPECT_EQ(Backups(), 0u);
+  // A unit that does not answer: no file, failure.
+  classic.SetSilent(true);
+  EXPECT_EQ(Run(false, true, classic, (dir_ / "none.pfl").string()), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "none.pfl"));
+}
+
+}  // namespace
+}  // namespace verdalo::cli
