@@ -4,6 +4,8 @@
 #include "shell/MAIN.h"
 #include "workflows/uEstablecerConexion.h"
 #include "workflows/uHcuEstablecerConexion.h"
+#include "workflows/uSend.h"
+#include "workflows/uSendHcu.h"
 
 namespace verdalo {
 
@@ -18,6 +20,13 @@ void RegisterWindows(TMainForm& form) {
     auto* w = new TfHcuEstablecerConexion(c.Secuencia(), c.Session(), c.Shell());
     w->Start();
     return w;
+  });
+  // SEND waits for its button; the setup read at connection is its backup.
+  form.RegisterWindow("TfSend", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TfSend(c.Secuencia(), c.Session(), &ConnectionImages());
+  });
+  form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
   });
 }
 
