@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
@@ -13,6 +14,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -36,6 +40,23 @@ constexpr int kPanelWidth = 120;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The suite's icon: a green drop on white.
+QIcon SuiteIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x2e, 0x7d, 0x32));
+  QPainterPath drop;
+  drop.moveTo(16, 2);
+  drop.cubicTo(24, 14, 27, 18, 27, 21);
+  drop.arcTo(5, 10, 22, 20, 0, -180);
+  drop.cubicTo(5, 18, 8, 14, 16, 2);
+  painter.drawPath(drop);
+  return QIcon(pixmap);
+}
+
 // A message that does not wait: it shows and frees itself when dismissed.
 void Inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
   auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
@@ -51,6 +72,7 @@ TMainForm::TMainForm(int demoModel, const std::string& dataDir, QWidget* parent)
     : QMainWindow(parent) {
   setObjectName("MainForm");
   setWindowTitle("Verdalo Suite");
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(SuiteIcon());
   resize(1024, 720);
 
   // 1. Keep the caption.
@@ -372,6 +394,8 @@ QWidget* TMainForm::OpenChild(const QString& className) {
   }
   QWidget* child = (*it)(*FContext, *this);
   if (!child) return nullptr;
+  // The window keeps the size it was made with; the frame goes around it.
+  const QSize wanted = child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
   child->setAttribute(Qt::WA_DeleteOnClose);
   QMdiSubWindow* sub = FMdiArea->addSubWindow(child);
   sub->setObjectName(child->objectName() + "Frame");
@@ -390,6 +414,7 @@ QWidget* TMainForm::OpenChild(const QString& className) {
     QTimer::singleShot(0, this, &TMainForm::ChildGone);
   });
   sub->show();
+  if (wanted.isValid()) sub->resize(wanted + (sub->size() - child->size()).expandedTo(QSize(0, 0)));
   return child;
 }
 
@@ -684,6 +709,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  FChildren.removeAll(QPointer<QMdiSubWindow>());
+  if (!FShuttingDown && !ChildOpen()) {
+    SaveAtExit();
+    FReadyToClose = true;
+    event->accept();
+    return;
+  }
+  // Children close first; the window closes once they are gone.
   event->ignore();
   if (FShuttingDown) return;
   FShuttingDown = true;
@@ -723,13 +756,17 @@ void TMainForm::CloseRound(int countBefore, int round) {
 }
 
 void TMainForm::FinishShutdown() {
+  SaveAtExit();
+  FReadyToClose = true;
+  close();
+}
+
+void TMainForm::SaveAtExit() {
   if (FContext) {
     const std::string error = FContext->SaveSettings();
     if (!error.empty()) QMessageBox::warning(this, FCaption, Q(error));
   }
   if (FTerminal) FTerminal->close();
-  FReadyToClose = true;
-  close();
 }
 
 }  // namespace verdalo

@@ -179,6 +179,7 @@ class TMainForm : public QMainWindow, public IShellHost {
   void CloseNextChild();
   void CloseRound(int countBefore, int round);
   void FinishShutdown();
+  void SaveAtExit();
 
   std::unique_ptr<TAppContext> FContext;
   QStringList FStartupMessages;

@@ -42,6 +42,8 @@ TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContex
     return box;
   };
   ComboBox1 = addRow(0, "Local Com Port : :", "ComboBox1");
+  ComboBox1->setMaxVisibleItems(16);
+  ComboBox1->setStyleSheet("QComboBox { combobox-popup: 0; }");  // a scrolling list
   ComboBox2 = addRow(1, "Bitrate (Bauds) :", "ComboBox2");
   ComboBox3 = addRow(2, "Character Format :", "ComboBox3");
   for (const char* baud :

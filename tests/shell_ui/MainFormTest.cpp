@@ -396,6 +396,14 @@ TEST_F(MainFormTest, ShutDownClosesTheChildFirstThenWritesTheSettings) {
   EXPECT_EQ(saved.value(25), "Y");
 }
 
+TEST_F(MainFormTest, ExitWithNoChildClosesAndWritesTheSettings) {
+  Form().show();
+  Form().Context().MonitorSections = {false, true, true, true, true, true, true, true};
+  Form().Exit1->trigger();
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(ReadSettings().value(35), "01111111");
+}
+
 TEST_F(MainFormTest, ViewTerminalTogglesAndClears) {
   TfTerminal* term = Form().Terminal();
   term->AddLine("old");
