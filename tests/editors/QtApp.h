@@ -6,6 +6,8 @@ inline QApplication& TestApp() {
   static int argc = 1;
   static char name[] = "test_editors";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: tearing it down among the library's own exit-time
+  // clean-ups crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }

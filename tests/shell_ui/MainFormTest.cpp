@@ -35,8 +35,10 @@ QApplication& TestApp() {
   static int argc = 1;
   static char name[] = "test_shell_ui";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: tearing it down among the library's own exit-time
+  // clean-ups crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // A child window that records what the main window hands it. With
