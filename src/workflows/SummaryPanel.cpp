@@ -2,8 +2,18 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 
 namespace verdalo {
+
+void GrowWindowToFit(QWidget* window) {
+  const QSize want = window->sizeHint().expandedTo(window->size());
+  if (want == window->size()) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+    sub->resize(sub->size() + (want - window->size()));
+  else
+    window->resize(want);
+}
 
 void FillSummaryPanel(QWidget* panel, const workflows::ConnectionSummary& summary) {
   for (const auto& field : summary.fields) {

@@ -8,6 +8,10 @@
 
 namespace verdalo {
 
+// Grows (never shrinks) a window, or the MDI frame around it, to its size
+// hint, so that no row of a summary is cut with the desktop's fonts.
+void GrowWindowToFit(QWidget* window);
+
 void FillSummaryPanel(QWidget* panel, const workflows::ConnectionSummary& summary);
 
 }  // namespace verdalo

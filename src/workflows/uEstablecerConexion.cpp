@@ -108,6 +108,7 @@ TfEstablecerConexion::TfEstablecerConexion(TSecuencia& seq, TSession& session, I
   BMedidaAlim = new QPushButton("M", Panel2);
   BMedidaAlim->setObjectName("BMedidaAlim");
   BMedidaAlim->setVisible(false);
+  Button3->setFixedWidth(40);
   grid->addWidget(Button3, row, 0);
   grid->addWidget(BMedidaAlim, row, 1);
   Panel2->setVisible(false);
@@ -141,7 +142,11 @@ void TfEstablecerConexion::SetStatusLabel(const std::string& text) {
   Label1->setText(QString::fromStdString(text));
 }
 
-void TfEstablecerConexion::SetSummaryVisible(bool visible) { Panel2->setVisible(visible); }
+void TfEstablecerConexion::SetSummaryVisible(bool visible) {
+  Panel2->setVisible(visible);
+  if (visible) GrowWindowToFit(this);
+}
+
 
 void TfEstablecerConexion::ShowSummary(const workflows::ConnectionSummary& summary) {
   FillSummaryPanel(Panel2, summary);

@@ -32,7 +32,6 @@ TfHcuEstablecerConexion::TfHcuEstablecerConexion(TSecuencia& seq, TSession& sess
   setWindowTitle("Connection Manager");
   resize(397, 285);
   setMinimumSize(395, 285);
-  setMaximumWidth(397);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +116,10 @@ void TfHcuEstablecerConexion::SetStatusLabel(const std::string& text) {
   Label1->setText(QString::fromStdString(text));
 }
 
-void TfHcuEstablecerConexion::SetSummaryVisible(bool visible) { Panel2->setVisible(visible); }
+void TfHcuEstablecerConexion::SetSummaryVisible(bool visible) {
+  Panel2->setVisible(visible);
+  if (visible) GrowWindowToFit(this);
+}
 
 void TfHcuEstablecerConexion::ShowSummary(const workflows::ConnectionSummary& summary) {
   FillSummaryPanel(Panel2, summary);

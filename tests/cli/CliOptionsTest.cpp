@@ -1,6 +1,7 @@
 // The command line: what it accepts, what it refuses and how it names a
 // device; and the serial device scan on a folder tree of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,7 +104,7 @@ TEST(CommandLine, HelpOnEveryCommand) {
 
 TEST(SerialPorts, ListsRealDevicesOnly) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(::testing::TempDir()) / "verdalo_ports_scan";
+  const fs::path root = fs::path(::testing::TempDir()) / ("verdalo_ports_scan_" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "dev/serial/by-id");
   for (const char* name :

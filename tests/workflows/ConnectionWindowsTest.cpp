@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "link/StepCatalogue.h"
@@ -230,7 +231,10 @@ namespace {
 
 TEST(MainWindowConnect, SluConnectOnTheDemoUnit) {
   App();
-  TMainForm form(52);
+  // Settings and backups go to a folder of the test's own, never the user's.
+  QTemporaryDir dataDir;
+  ASSERT_TRUE(dataDir.isValid());
+  TMainForm form(52, dataDir.path().toStdString());
   form.RegisterWindow("TfEstablecerConexion", [](TAppContext& c, TMainForm&) -> QWidget* {
     auto* w = new TfEstablecerConexion(c.Secuencia(), c.Session(), c.Shell(), c.ExeDir);
     w->Start();
