@@ -12,12 +12,6 @@ using layout::ProgramRead;
 using layout::ProgramWrite;
 using layout::Span;
 
-// A do-nothing owner for conversations started without one.
-IStepOwner& OwnerOf(TSecuencia& seq) {
-  static IStepOwner none;
-  return seq.FOwner != nullptr ? *seq.FOwner : none;
-}
-
 Bytes Param24(int value) {
   return {static_cast<Byte>((value >> 16) & 0xFF), static_cast<Byte>((value >> 8) & 0xFF),
           static_cast<Byte>(value & 0xFF)};
@@ -95,40 +89,26 @@ TStepCatalogue::TStepCatalogue(TSession& session)
 TStepCatalogue::~TStepCatalogue() = default;
 
 bool TStepCatalogue::SupportedSlu(int model) {
-  switch (model) {
-    case 6:
-    case 20:
-    case 26:
-    case 27:
-    case 29:
-    case 33:
-    case 34:
-    case 48:
-    case 52:
-    case 53:
-    case 58:
-    case 63:
-    case 69:
-    case 70:
-    case 71:
-    case 72:
-      return true;
-    default:
-      return false;
-  }
+  return ModelIn(model, {6, 20, 26, 27, 29, 33, 34, 48, 52, 53, 58, 63, 69, 70, 71, 72});
 }
 
-bool TStepCatalogue::SupportedHub(int model) { return model == 10 || model == 44 || model == 73; }
+bool TStepCatalogue::SupportedHub(int model) { return ModelIn(model, {10, 44, 73}); }
 
-void TStepCatalogue::CloseWindow(TSecuencia& seq) {
+IStepOwner& TStepCatalogue::OwnerOf(TSecuencia& seq) {
+  static IStepOwner none;  // for conversations started without an owner
+  return seq.FOwner != nullptr ? *seq.FOwner : none;
+}
+
+void TStepCatalogue::CloseWindow(TSecuencia& seq, bool sayClosed) {
   ClosePort(seq);
   IStepOwner* owner = seq.FOwner;
   if (owner == nullptr) return;
   std::weak_ptr<bool> alive = FAlive;
-  seq.Dispatcher().PostDelayed(200, [alive, &seq, owner]() {
+  seq.Dispatcher().PostDelayed(200, [alive, &seq, owner, sayClosed]() {
     // Only the window that asked is closed, and only if it is still the
     // sequencer's owner (a window that went away has handed that over).
     if (alive.expired() || seq.FOwner != owner) return;
+    if (sayClosed) owner->ShowStatusText("Closed");
     owner->CloseWindow();
   });
 }
@@ -323,10 +303,10 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 1002:
     case 1502:
     case 1602:
+      // "Closing" stays up during the wait; "Closed" comes just before the
+      // window goes.
       owner.ShowStatusText("Closing");
-      CloseWindow(seq);
-      owner.ShowStatusText("Closed");
-      return;
+      return CloseWindow(seq, true);
     case 1700:
       return r.Order(5, 1, 1000);
     case 1701:

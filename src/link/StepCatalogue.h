@@ -43,8 +43,11 @@ class TStepCatalogue : public IStepCatalogue {
 
  private:
   void Reply(TSecuencia& seq, int step);
-  // Closes the port, then the owner window 200 ms later.
-  void CloseWindow(TSecuencia& seq);
+  // The sequencer's owner window, or one that does nothing.
+  static IStepOwner& OwnerOf(TSecuencia& seq);
+  // Closes the port, then the owner window 200 ms later; with sayClosed the
+  // owner is told "Closed" just before.
+  void CloseWindow(TSecuencia& seq, bool sayClosed = false);
   // Closes the owner window once the current reply has been handled.
   void CloseOwnerLater(TSecuencia& seq);
 

@@ -1,6 +1,8 @@
 #pragma once
 // Program block layouts of the field units, shared by the requests and the
 // replies of the step catalogue.
+#include "model/Descriptors.h"
+
 namespace verdalo::layout {
 
 enum class Family { G5Brix, Active, G6Std, Other };
@@ -58,9 +60,9 @@ inline Span ProgramWrite(int block, int model) {
   return {34464 + 88 * (block - 1), 88};
 }
 
-inline bool IsG5(int model) { return model == 34 || model == 48 || model == 52 || model == 58; }
-inline bool IsActive(int model) {
-  return model == 63 || model == 69 || model == 70 || model == 71 || model == 72;
-}
+// The G5 models with their radio at 640, and the active and G6 STD models
+// with theirs at 704.
+inline bool IsG5(int model) { return ModelIn(model, {34, 48, 52, 58}); }
+inline bool IsActive(int model) { return ModelIn(model, {63, 69, 70, 71, 72}); }
 
 }  // namespace verdalo::layout

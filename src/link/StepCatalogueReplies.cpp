@@ -12,11 +12,6 @@ using layout::IsG5;
 using layout::ProgramRead;
 using layout::Span;
 
-IStepOwner& OwnerOf(TSecuencia& seq) {
-  static IStepOwner none;
-  return seq.FOwner != nullptr ? *seq.FOwner : none;
-}
-
 // The data bytes of the last reply: from its first data byte on, exactly as
 // many as the request asked for (the checksum bytes are left out).
 Bytes DataOf(const TComunic& com) {

@@ -52,9 +52,11 @@ std::string TwoDigits(int v) {
 }
 
 // Raw counts from 524 (digital inputs low nibble, 15 meaning 16; totalizers
-// and flow meters high nibble), 525 (outputs, masked) and 523 (analog inputs
-// low nibble).
-void ReadRawCounts(const UnitImage& image, TSlu& slu, int output_mask) {
+// and flow meters high nibble), 525 (outputs: low nibble, five bits on models
+// 70 and 72) and 523 (analog inputs low nibble).
+void ReadRawCounts(const UnitImage& image, TSlu& slu) {
+  const int model = B(image, 522);
+  const int output_mask = (model == 70 || model == 72) ? 0x1F : 0x0F;
   int digital = B(image, 524) & 0x0F;
   if (digital == 15) digital = 16;
   const int totalizers = (B(image, 524) >> 4) & 0x0F;
@@ -177,7 +179,7 @@ std::optional<ProductRow> FindProduct(const std::array<Byte, 8>& key) {
 void BuildSluPathA(const UnitImage& image, TSlu& slu) {
   ResetCounts(slu);
   slu.ProductName = "Unknown";
-  ReadRawCounts(image, slu, 0x0F);
+  ReadRawCounts(image, slu);
   slu.AnalogResolution = (B(image, 523) >> 4) & 0x0F;
 
   slu.ChannelStep = 0.0125;
@@ -204,6 +206,8 @@ void BuildSluPathA(const UnitImage& image, TSlu& slu) {
   if (auto row = FindProduct(key)) {
     slu.ProductName = row->Name;
     slu.DigitalInputs = row->DigitalInputs;
+    // Totalizers and flow meters come from the row's totalizer count; the
+    // analog resolution has nothing to do with how many meters a unit counts.
     slu.Totalizers = row->Totalizers;
     slu.FlowMeters = row->Totalizers;
     slu.Outputs = (B(image, 601) & 1) ? row->OutputsA : row->OutputsB;
@@ -219,7 +223,7 @@ void BuildSluPathA(const UnitImage& image, TSlu& slu) {
 
 void BuildSluPathB(const UnitImage& image, TSlu& slu, const WarningSink& warn) {
   ResetCounts(slu);
-  ReadRawCounts(image, slu, 0x0F);
+  ReadRawCounts(image, slu);
   slu.ModelCode = static_cast<Byte>(B(image, 522));
   slu.Version = static_cast<Byte>(B(image, 520));
   const int model = slu.ModelCode;
@@ -289,7 +293,7 @@ void BuildSluPathB(const UnitImage& image, TSlu& slu, const WarningSink& warn) {
 void BuildSluPathC(const UnitImage& image, TSlu& slu) {
   ResetCounts(slu);
   const int model = B(image, 522);
-  ReadRawCounts(image, slu, (model == 70 || model == 72) ? 0x1F : 0x0F);
+  ReadRawCounts(image, slu);
   slu.ModelCode = static_cast<Byte>(model);
   slu.Version = static_cast<Byte>(B(image, 520));
   slu.AnalogResolution = 12;
@@ -354,50 +358,17 @@ void BuildHcu(const UnitImage& image, THcu& hcu) {
 }
 
 DescriptorPath PathAfterStatus(int model) {
-  switch (model) {
-    case 34:
-    case 48:
-    case 52:
-    case 58:
-      return DescriptorPath::B;
-    case 63:
-    case 69:
-    case 70:
-    case 71:
-    case 72:
-      return DescriptorPath::C;
-    default:
-      return DescriptorPath::A;
-  }
+  if (ModelIn(model, {34, 48, 52, 58})) return DescriptorPath::B;
+  if (ModelIn(model, {63, 69, 70, 71, 72})) return DescriptorPath::C;
+  return DescriptorPath::A;
 }
 
 DescriptorPath PathAfterOverflow(int model) {
-  switch (model) {
-    case 34:
-    case 48:
-    case 52:
-    case 53:
-    case 58:
-      return DescriptorPath::B;
-    default:
-      return DescriptorPath::A;
-  }
+  return ModelIn(model, {34, 48, 52, 53, 58}) ? DescriptorPath::B : DescriptorPath::A;
 }
 
 DescriptorPath PathAfterSend(int model) {
-  switch (model) {
-    case 34:
-    case 48:
-    case 52:
-    case 53:
-    case 58:
-    case 63:
-    case 69:
-    case 70:
-      return DescriptorPath::B;
-    default:
-      return DescriptorPath::A;
-  }
+  return ModelIn(model, {34, 48, 52, 53, 58, 63, 69, 70}) ? DescriptorPath::B : DescriptorPath::A;
 }
 
 void BuildSlu(DescriptorPath path, const UnitImage& image, TSlu& slu, const WarningSink& warn) {

@@ -2,9 +2,11 @@
 // What the suite knows about the connected unit beyond its raw memory: the
 // field-unit descriptor TSlu, the hub descriptor THcu, and the model and
 // product tables they are built from.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -50,6 +52,12 @@ struct THcu {
   std::int32_t RxLow = 0;
   Byte ModelCode = 0;
 };
+
+// True when the model code is one of `codes`: model families are lists of
+// codes, not ranges.
+inline bool ModelIn(int model, std::initializer_list<int> codes) {
+  return std::find(codes.begin(), codes.end(), model) != codes.end();
+}
 
 // The name the suite shows for a field-unit model code ("ERROR -1" for -1,
 // "Unknown (" code ")" for codes it does not know).

@@ -329,9 +329,17 @@ TEST(CatalogueRequests, CloseAndCloseWindowRows) {
   EXPECT_EQ(g.owner.closes, 0);
   EXPECT_EQ(other.closes, 0);
 
+  // The test windows say "Closing" while the port closes and "Closed" just
+  // before they go.
+  for (int step : {1002, 1502, 1602}) {
+    CatalogueFixture c;
+    c.Run(step);
+    EXPECT_EQ(c.owner.texts, (std::vector<std::string>{"Closing"})) << step;
+    c.dispatcher.AdvanceBy(200);
+    EXPECT_EQ(c.owner.texts, (std::vector<std::string>{"Closing", "Closed"})) << step;
+    EXPECT_EQ(c.owner.closes, 1) << step;
+  }
   CatalogueFixture t;
-  t.Run(1002);
-  EXPECT_EQ(t.owner.texts, (std::vector<std::string>{"Closing", "Closed"}));
   t.Run(1600);
   EXPECT_EQ(t.owner.texts.back(), "Starting Rx Test");
 }

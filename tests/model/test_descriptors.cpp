@@ -222,6 +222,56 @@ TEST(SluPathB, ActiveModelsAfterASend) {
   EXPECT_EQ(slu.ComPortAvailable, 1);  // from 580 for the active models
 }
 
+// The output count at 525 has five bits on models 70 and 72, whichever path
+// builds the descriptor: after a send they take paths B and A, which clamp
+// the outputs to it.
+TEST(SluDescriptor, FiveBitOutputCountOfModels70And72) {
+  UnitImage g6;
+  g6.StoreConfig1(Config1({{522, 70},
+                           {524, 0x00},
+                           {525, 0x14},
+                           {533, 0x5A},
+                           {534, 0x5A},
+                           {601, 0x01}}));  // two boards of 10 outputs
+  TSlu slu;
+  BuildSluPathB(g6, slu);
+  EXPECT_EQ(slu.RawCounts[3], 20);
+  EXPECT_EQ(slu.Outputs, 20);
+
+  UnitImage std72;
+  std72.StoreConfig1(Config1({{522, 72}, {525, 0x12}}));
+  BuildSluPathA(std72, slu);
+  EXPECT_EQ(slu.RawCounts[3], 18);
+  EXPECT_EQ(slu.Outputs, 18);
+
+  std72.Set(522, 71);  // four bits on the others
+  BuildSluPathA(std72, slu);
+  EXPECT_EQ(slu.Outputs, 2);
+}
+
+// Entries never read count as 0: a ZEPH4800 has no radio block read at
+// connection, and its ranges stay 0 rather than coming from the unknown mark.
+TEST(SluDescriptor, UnreadEntriesCountAsZero) {
+  UnitImage image;
+  image.StoreConfig1(Config1({{522, 53}, {524, 0x22}, {525, 0x02}, {601, 0x01}}));
+  TSlu slu;
+  BuildSluPathB(image, slu);
+  EXPECT_EQ(slu.RadioBand, 0);
+  EXPECT_DOUBLE_EQ(slu.ChannelStep, 0.0);
+  EXPECT_EQ(slu.TxHigh, 0);
+  EXPECT_EQ(slu.TxLow, 0);
+  EXPECT_EQ(slu.RxHigh, 0);
+  EXPECT_EQ(slu.RxLow, 0);
+  EXPECT_EQ(slu.DigitalInputs, 2);
+  EXPECT_EQ(slu.Outputs, 2);
+
+  UnitImage nothing;  // nothing read at all
+  BuildSluPathA(nothing, slu);
+  EXPECT_EQ(slu.RawCounts, (std::array<std::int32_t, 5>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(slu.TxLow, 0);
+  EXPECT_EQ(slu.TxHigh, 0);
+}
+
 // A G6 ACT unit (model 70): 5-bit output count, radio at 704.
 UnitImage G6Unit() {
   UnitImage image;
