@@ -23,6 +23,32 @@ Bytes DataOf(const TComunic& com) {
   return data;
 }
 
+// Steps of the send lists whose reply only reports how far the send has got:
+// the owner's status text and the width of its progress bar.
+struct ProgressRow {
+  int Step;
+  const char* Text;
+  int Width;
+};
+constexpr ProgressRow kProgressRows[] = {
+    {802, "RAM Cleared", 20},
+    {803, "Configuration Sent", 30},
+    {804, "page 0 marked", 30},
+    {805, "Restarting Unit", 30},
+    {819, "Configuration pressure control Sent", 30},
+    {820, "Configuration Sent", 30},
+    {824, "Overflow Sent", 50},
+    {825, "Restarting Unit", 60},
+    {1202, "RAM Cleared", 30},
+    {1203, "Configuration Sent", 40},
+    {1204, "Polling Table (1) Sent", 50},
+    {1205, "Polling Table (2) Sent", 60},
+    {1206, "Polling Table (3) Sent", 60},
+    {1207, "Page Markers (1) Sent", 70},
+    {1208, "Page Markers (2) Sent", 80},
+    {1209, "Restarting Unit", 90},
+};
+
 bool IsProgramWindow(const std::string& name) {
   return name == "FProgramSLUFec" || name == "FProgramSLUG6STD";
 }
@@ -84,6 +110,10 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
     const Span s = ProgramRead(block, FSession.Slu.ModelCode);
     image.StoreProgram(s.Address, data, count);
   };
+
+  for (const ProgressRow& row : kProgressRows) {
+    if (row.Step == step) return progress(row.Text, row.Width);
+  }
 
   switch (step) {
     // ---- detection ----
@@ -182,17 +212,6 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       return text("Program (4) Read OK");
 
     // ---- send to a field unit ----
-    case 802:
-      return progress("RAM Cleared", 20);
-    case 803:
-    case 820:
-      return progress("Configuration Sent", 30);
-    case 804:
-      return progress("page 0 marked", 30);
-    case 805:
-      return progress("Restarting Unit", 30);
-    case 819:
-      return progress("Configuration pressure control Sent", 30);
     case 821:
     case 822:
     case 823: {
@@ -202,10 +221,6 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       if (IsProgramWindow(a)) text(t);
       return;
     }
-    case 824:
-      return progress("Overflow Sent", 50);
-    case 825:
-      return progress("Restarting Unit", 60);
     case 827:
       image.StoreConfig1(data);
       return progress("Unit Configuration Read OK", 80);
@@ -365,22 +380,6 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       image.StoreHubPolling(64344, data, count);
       text("Program (3) Read OK");
       return owner.ShowSummary(IStepOwner::Summary::Hub);
-    case 1202:
-      return progress("RAM Cleared", 30);
-    case 1203:
-      return progress("Configuration Sent", 40);
-    case 1204:
-      return progress("Polling Table (1) Sent", 50);
-    case 1205:
-      return progress("Polling Table (2) Sent", 60);
-    case 1206:
-      return progress("Polling Table (3) Sent", 60);
-    case 1207:
-      return progress("Page Markers (1) Sent", 70);
-    case 1208:
-      return progress("Page Markers (2) Sent", 80);
-    case 1209:
-      return progress("Restarting Unit", 90);
     case 1211:
       image.StoreHubConfig1(data);
       return progress("Unit Configuration Read OK", 110);

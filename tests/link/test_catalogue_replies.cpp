@@ -165,6 +165,61 @@ TEST(CatalogueReplies, SendProgress) {
   EXPECT_EQ(p.owner.closes, 1);
 }
 
+TEST(CatalogueReplies, SendStepsReportTheirTextAndProgress) {
+  struct Case {
+    int step;
+    const char* text;
+    int width;  // -1: no progress shown
+  };
+  const std::vector<Case> cases = {
+      {802, "RAM Cleared", 20},
+      {803, "Configuration Sent", 30},
+      {804, "page 0 marked", 30},
+      {805, "Restarting Unit", 30},
+      {819, "Configuration pressure control Sent", 30},
+      {820, "Configuration Sent", 30},
+      {824, "Overflow Sent", 50},
+      {825, "Restarting Unit", 60},
+      {827, "Unit Configuration Read OK", 80},
+      {828, "Unit Configuration Read OK", 90},
+      {829, "Unit Status (1) Read OK", 100},
+      {830, "Unit Status (2) Read OK", 110},
+      {1202, "RAM Cleared", 30},
+      {1203, "Configuration Sent", 40},
+      {1204, "Polling Table (1) Sent", 50},
+      {1205, "Polling Table (2) Sent", 60},
+      {1206, "Polling Table (3) Sent", 60},
+      {1207, "Page Markers (1) Sent", 70},
+      {1208, "Page Markers (2) Sent", 80},
+      {1209, "Restarting Unit", 90},
+      {1211, "Unit Configuration Read OK", 110},
+      {1212, "Unit Configuration Read OK", 110},
+      {1213, "Unit Status Read OK", 140},
+      {1214, "Send Operation Completed", 140},
+      {1215, "Program (1) Read OK", -1},
+      {1216, "Program (2) Read OK", -1},
+      {1217, "Send Operation Completed", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    CatalogueFixture f;
+    f.SetModel(6);
+    f.shell.active = "fSend";
+    f.Start(std::to_string(c.step) + ",0");
+    f.Converse({});
+    EXPECT_EQ(f.owner.texts, (std::vector<std::string>{c.text}));
+    EXPECT_EQ(f.owner.progress, c.width < 0 ? std::vector<int>{} : std::vector<int>{c.width});
+  }
+  // Nothing shown for 818 and for the polling-table reads after a frame reset.
+  for (int step : {818, 1220, 1221}) {
+    CatalogueFixture f;
+    f.Start(std::to_string(step) + ",0");
+    f.Converse({});
+    EXPECT_TRUE(f.owner.texts.empty()) << step;
+    EXPECT_TRUE(f.owner.progress.empty()) << step;
+  }
+}
+
 TEST(CatalogueReplies, MonitorReplies) {
   CatalogueFixture f;
   f.SetModel(6);
