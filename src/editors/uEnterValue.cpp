@@ -23,6 +23,14 @@ void UsePlainNumberFormat() {
   QLocale::setDefault(plain);
 }
 
+// A component at its place in the dialog, with its name.
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
+  widget->setObjectName(name);
+  widget->setGeometry(geometry);
+  return widget;
+}
+
 }  // namespace
 
 TfEnterValue::TfEnterValue(QWidget* owner) : QDialog(owner) {
@@ -33,25 +41,11 @@ TfEnterValue::TfEnterValue(QWidget* owner) : QDialog(owner) {
   setModal(true);
   setFixedSize(266, 129);
 
-  Label1 = new QLabel("Enter new value :", this);
-  Label1->setObjectName("Label1");
-  Label1->setGeometry(12, 8, 210, 17);
-
-  Edit1 = new QLineEdit("Edit1", this);
-  Edit1->setObjectName("Edit1");
-  Edit1->setGeometry(12, 28, 150, 24);
-
-  Label2 = new QLabel("Units", this);
-  Label2->setObjectName("Label2");
-  Label2->setGeometry(168, 31, 92, 17);
-
-  Label3 = new QLabel("Allowed range : from 0 to 65535", this);
-  Label3->setObjectName("Label3");
-  Label3->setGeometry(12, 58, 248, 17);
-
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(226, 4, 32, 32);
+  Label1 = Place(new QLabel("Enter new value :", this), "Label1", {12, 8, 210, 17});
+  Edit1 = Place(new QLineEdit("Edit1", this), "Edit1", {12, 28, 150, 24});
+  Label2 = Place(new QLabel("Units", this), "Label2", {168, 31, 92, 17});
+  Label3 = Place(new QLabel("Allowed range : from 0 to 65535", this), "Label3", {12, 58, 248, 17});
+  Image1 = Place(new QLabel(this), "Image1", {226, 4, 32, 32});
   Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
   Image1->hide();
 
@@ -60,12 +54,8 @@ TfEnterValue::TfEnterValue(QWidget* owner) : QDialog(owner) {
   Timer1->setInterval(400);
   connect(Timer1, &QTimer::timeout, this, &TfEnterValue::Timer1Timer);
 
-  Button1 = new QPushButton("OK", this);
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(48, 92, 75, 27);
-  Button2 = new QPushButton("Cancel", this);
-  Button2->setObjectName("Button2");
-  Button2->setGeometry(143, 92, 75, 27);
+  Button1 = Place(new QPushButton("OK", this), "Button1", {48, 92, 75, 27});
+  Button2 = Place(new QPushButton("Cancel", this), "Button2", {143, 92, 75, 27});
   // Enter in the edit box is the only way Enter acts as OK.
   for (QPushButton* b : {Button1, Button2}) {
     b->setAutoDefault(false);

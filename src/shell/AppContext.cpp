@@ -91,13 +91,16 @@ std::string TAppContext::LoadSettings() {
   if (v.confirmations) Confirmations = *v.confirmations;
   if (v.monitorSections) MonitorSections = MonitorSectionsFromText(*v.monitorSections);
   TerminalEnabled = v.terminalEnabled;
+  FSettingsLoaded = error.empty();
   return error;
 }
 
 std::string TAppContext::SaveSettings() {
-  // A file that could not be read at start-up is not replaced by the few
-  // lines the suite would have to write in its place.
-  if (FSettings.Count() == 0) return {};
+  // A file that could not be processed at start-up is left as it is for the
+  // user to mend: writing it back would put the defaults in force at exit
+  // (line 35 among them) over what the file holds, or turn a missing file
+  // into a few lines of defaults.
+  if (!FSettingsLoaded) return {};
   FSettings.SetLine(settings_line::kMonitorSections, MonitorSectionsText(MonitorSections));
   return FSettings.Save(SettingsPath());
 }

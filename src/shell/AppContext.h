@@ -81,6 +81,7 @@ class TAppContext {
   // before a failure stay in force.
   std::string LoadSettings();
   // Writes MonitorSections into line 35 and saves the file. "" or the error.
+  // Nothing is written when loading the file failed.
   std::string SaveSettings();
   // The settings file's path: DataDir + "Data/Config.ini".
   std::string SettingsPath() const;
@@ -118,6 +119,7 @@ class TAppContext {
   std::unique_ptr<TSecuenciaModbus> FSecuenciaModbus;
   std::unique_ptr<IStepCatalogue> FCatalogue;
   SettingsFile FSettings;
+  bool FSettingsLoaded = false;  // the file was read and applied without error
   std::unique_ptr<TfEnterValue> FEnterValue;
   std::unique_ptr<TDemoUnit> FDemo;
 };

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -57,12 +59,15 @@ QIcon SuiteIcon() {
   return QIcon(pixmap);
 }
 
-// A message that does not wait: it shows and frees itself when dismissed.
-void Inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+// A message that does not wait: it shows and frees itself when dismissed;
+// then, if given, runs next.
+void Inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            std::function<void()> next = {}) {
   auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
   box->setObjectName("MessageBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);
+  if (next) QObject::connect(box, &QMessageBox::finished, parent, [next] { next(); });
   box->show();
 }
 
@@ -249,8 +254,8 @@ void TMainForm::BuildMenus() {
   file->setObjectName("File1");
   NewProfile1 = item(file, "NewProfile1", "New Profile");
   NewProfile1->setVisible(false);
-  MergeProfile1 = item(file, "MergeProfile1", "Merge Profile");
-  SaveProfile1 = item(file, "SaveProfile1", "Save Profile");
+  LoadFile1 = item(file, "LoadFile1", "Merge Profile");
+  SaveFile1 = item(file, "SaveFile1", "Save Profile");
   LoadProgram1 = item(file, "LoadProgram1", "Load Program");
   SaveProgram1 = item(file, "SaveProgram1", "Save Program");
   file->addSeparator();
@@ -290,14 +295,15 @@ void TMainForm::BuildMenus() {
   About1 = item(help, "About1", "About Verdalo Suite");
 
   // Until a family is chosen.
-  for (QAction* a : {GoOffline1, NewProfile1, MergeProfile1, SaveProfile1, LoadProgram1,
-                     SaveProgram1, Monitor1->menuAction()})
+  for (QAction* a : {GoOffline1, NewProfile1, LoadFile1, SaveFile1, LoadProgram1, SaveProgram1,
+                     Monitor1->menuAction()})
     a->setEnabled(false);
 
-  for (QAction* a : {NewProfile1, MergeProfile1, SaveProfile1, LoadProgram1, SaveProgram1}) {
-    const QString name = a->objectName();
-    connect(a, &QAction::triggered, this, [this, name] { MenuItemClick(name); });
-  }
+  connect(NewProfile1, &QAction::triggered, this, [this] { MenuItemClick("NewProfile1"); });
+  connect(SaveFile1, &QAction::triggered, this, &TMainForm::SaveFile1Click);
+  connect(LoadFile1, &QAction::triggered, this, &TMainForm::LoadFile1Click);
+  connect(SaveProgram1, &QAction::triggered, this, &TMainForm::SaveProgram1Click);
+  connect(LoadProgram1, &QAction::triggered, this, &TMainForm::LoadProgram1Click);
   connect(CloseAll1, &QAction::triggered, this, &TMainForm::CloseAll1Click);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(PortSettings1, &QAction::triggered, this, &TMainForm::PortSettings1Click);
@@ -446,6 +452,103 @@ void TMainForm::MenuItemClick(const QString& itemName) {
 }
 
 // ---------------------------------------------------------------------------
+// Profiles and program files
+
+QString TMainForm::ProfilesFolder() const {
+  return FContext ? Q(FContext->DataDir) + "Profiles/" : QString();
+}
+
+void TMainForm::SaveFile1Click() { FileMenuClick(FileOperation::SaveProfile); }
+void TMainForm::LoadFile1Click() { FileMenuClick(FileOperation::MergeProfile); }
+void TMainForm::SaveProgram1Click() { FileMenuClick(FileOperation::SaveProgram); }
+void TMainForm::LoadProgram1Click() { FileMenuClick(FileOperation::LoadProgram); }
+
+void TMainForm::FileMenuClick(FileOperation operation) {
+  if (!FContext) return;
+  std::vector<UnitKind> kinds = FileMenuTargets(Context().Session());
+  if (kinds.empty()) {
+    const char* text = kNothingToSave;
+    if (operation == FileOperation::MergeProfile) text = kConnectBeforeMerge;
+    if (operation == FileOperation::LoadProgram) text = kConnectBeforeLoad;
+    Inform(this, QMessageBox::Critical, FCaption, text);
+    return;
+  }
+  RunFileOperation(operation, std::move(kinds), 0);
+}
+
+void TMainForm::RunFileOperation(FileOperation operation, std::vector<UnitKind> kinds,
+                                 std::size_t index) {
+  if (index >= kinds.size()) return;
+  const bool save =
+      operation == FileOperation::SaveProfile || operation == FileOperation::SaveProgram;
+  const bool profile =
+      operation == FileOperation::SaveProfile || operation == FileOperation::MergeProfile;
+  FileDialogRequest request;
+  request.save = save;
+  request.folder = ProfilesFolder();
+  request.filter = profile ? "Profile files (*.pfl)" : "Program files (*.pgm)";
+  request.defaultSuffix = profile ? "pfl" : "pgm";
+  QDir().mkpath(request.folder);
+
+  QPointer<TMainForm> self(this);
+  auto run = [self, operation, kinds, index](const QString& chosen) {
+    if (!self) return;
+    auto next = [self, operation, kinds, index] {
+      if (self) self->RunFileOperation(operation, kinds, index + 1);
+    };
+    // A cancelled dialog ends this one without a message.
+    if (chosen.isEmpty()) {
+      next();
+      return;
+    }
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    TSession& session = self->Context().Session();
+    const bool slu = kinds[index] == UnitKind::Slu;
+    FileResult result;
+    switch (operation) {
+      case FileOperation::SaveProfile:
+        result = slu ? SaveSluProfile(path, session) : SaveHcuProfile(path, session);
+        break;
+      case FileOperation::MergeProfile:
+        result = slu ? MergeSluProfile(path, session) : MergeHcuProfile(path, session);
+        break;
+      case FileOperation::SaveProgram:
+        result = slu ? SaveSluPrograms(path, session) : SaveHcuPrograms(path, session);
+        break;
+      case FileOperation::LoadProgram:
+        result = slu ? LoadSluPrograms(path, session) : LoadHcuPrograms(path, session);
+        break;
+    }
+    Inform(self, result.ok ? QMessageBox::Information : QMessageBox::Critical, self->FCaption,
+           QString::fromLocal8Bit(result.message.c_str()), next);
+  };
+  if (FFileDialog) {
+    FFileDialog(request, run);
+  } else {
+    ShowFileDialog(request, run);
+  }
+}
+
+void TMainForm::ShowFileDialog(const FileDialogRequest& request,
+                               std::function<void(const QString&)> done) {
+  auto* dialog = new QFileDialog(this, QString(), request.folder, request.filter);
+  dialog->setObjectName(request.save ? "JvSaveDialog1" : "JvOpenDialog1");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog->setDefaultSuffix(request.defaultSuffix);
+  // The file is written under another name (the unit kind goes into it), so
+  // a question about overwriting the chosen name would ask about the wrong
+  // file; an existing file of the final name is replaced.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  connect(dialog, &QFileDialog::finished, this, [dialog, done](int result) {
+    const QStringList files = dialog->selectedFiles();
+    done(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+  });
+  dialog->open();
+}
+
+// ---------------------------------------------------------------------------
 // Port events
 
 void TMainForm::PortRxData(const Bytes& bytes) {
@@ -485,8 +588,8 @@ void TMainForm::Button19Click() {
   if (!FContext) return;
   Context().SelectedFamily = "SLU";
   ShowPanel(Panel1);
-  for (QAction* a : {GoOffline1, NewProfile1, MergeProfile1, SaveProfile1, LoadProgram1,
-                     SaveProgram1, Monitor1->menuAction()})
+  for (QAction* a : {GoOffline1, NewProfile1, LoadFile1, SaveFile1, LoadProgram1, SaveProgram1,
+                     Monitor1->menuAction()})
     a->setEnabled(true);
 }
 
@@ -494,7 +597,7 @@ void TMainForm::Button20Click() {
   if (!FContext) return;
   Context().SelectedFamily = "HCU";
   ShowPanel(Panel2);
-  for (QAction* a : {GoOffline1, MergeProfile1, SaveProfile1, LoadProgram1, SaveProgram1})
+  for (QAction* a : {GoOffline1, LoadFile1, SaveFile1, LoadProgram1, SaveProgram1})
     a->setEnabled(true);
   NewProfile1->setEnabled(false);
   Monitor1->menuAction()->setEnabled(false);
@@ -556,61 +659,15 @@ void TMainForm::Button4Click() { SluAction("TfSend"); }
 void TMainForm::Button3Click() { SluAction("TfConfigSlu"); }
 
 void TMainForm::Button2Click() {
-  if (!FContext) return;
-  switch (Context().Session().ModelCode()) {
-    case 26:
-      SluAction("TfProgramSluBtn");
-      break;
-    case 63:
-    case 69:
-    case 70:
-      SluAction("TFProgramSLUFec");
-      break;
-    case 72:
-      SluAction("TFProgramSLUG6STD");
-      break;
-    default:
-      SluAction("TfProgramSlu");
-      break;
-  }
+  if (FContext) SluAction(Q(ProgramWindowFor(Context().Session().ModelCode())));
 }
 
 void TMainForm::Button6Click() {
-  if (!FContext) return;
-  switch (Context().Session().ModelCode()) {
-    case 34:
-    case 48:
-      SluAction("TFHistoricoG5");
-      break;
-    case 52:
-    case 58:
-      SluAction("TFHistoricoG5Esp");
-      break;
-    case 63:
-    case 69:
-    case 70:
-    case 72:
-      SluAction("TFHistoricoG5ACTIVE");
-      break;
-    default:
-      SluAction("TfHistorico");
-      break;
-  }
+  if (FContext) SluAction(Q(HistoryWindowFor(Context().Session().ModelCode())));
 }
 
 void TMainForm::Button1Click() {
-  if (!FContext) return;
-  switch (Context().Session().ModelCode()) {
-    case 26:
-      SluAction("TfMonitorBtn");
-      break;
-    case 27:
-      SluAction("TfMonitoreSeep");
-      break;
-    default:
-      SluAction("TfMonitor");
-      break;
-  }
+  if (FContext) SluAction(Q(MonitorWindowFor(Context().Session().ModelCode())));
 }
 
 void TMainForm::Button7Click() { SluAction("TfTxTest"); }

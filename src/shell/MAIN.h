@@ -17,8 +17,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/ShellHost.h"
+#include "shell/ProfileFiles.h"
 #include "transport/Bytes.h"
 
 class QAction;
@@ -72,9 +74,26 @@ class TMainForm : public QMainWindow, public IShellHost {
   QMdiArea* MdiArea() const { return FMdiArea; }
 
   // ---- Menu items of other windows ----
-  // "Merge Profile", "Save Profile", "Load Program", "Save Program" and
-  // "New Profile" run what is registered here under their component name.
+  // "New Profile" runs what is registered here under its component name.
   void SetMenuHandler(const QString& itemName, std::function<void()> handler);
+
+  // ---- The File menu's file dialogs ----
+  // What a profile or program dialog is asked for: save or open, the folder
+  // it starts in, its filter and default extension.
+  struct FileDialogRequest {
+    bool save = false;
+    QString folder;
+    QString filter;
+    QString defaultSuffix;
+  };
+  // Shows the dialog and calls done with the chosen file, or with an empty
+  // text when the user cancelled. The standard one is a window-modal
+  // QFileDialog; tests put their own in its place.
+  using FileDialog =
+      std::function<void(const FileDialogRequest&, std::function<void(const QString&)> done)>;
+  void SetFileDialog(FileDialog dialog) { FFileDialog = std::move(dialog); }
+  // The folder every profile and program dialog starts in.
+  QString ProfilesFolder() const;
 
   // ---- Port events (the port's two callbacks, on the UI thread) ----
   void PortRxData(const Bytes& bytes);
@@ -111,7 +130,7 @@ class TMainForm : public QMainWindow, public IShellHost {
               *Button20 = nullptr, *BVarHCU = nullptr;
   QLabel* StatusPanel0 = nullptr;
   QLabel* StatusPanel1 = nullptr;
-  QAction *NewProfile1 = nullptr, *MergeProfile1 = nullptr, *SaveProfile1 = nullptr,
+  QAction *NewProfile1 = nullptr, *LoadFile1 = nullptr, *SaveFile1 = nullptr,
           *LoadProgram1 = nullptr, *SaveProgram1 = nullptr, *CloseAll1 = nullptr, *Exit1 = nullptr,
           *PortSettings1 = nullptr, *ViewTerminal1 = nullptr, *GoOffline1 = nullptr,
           *RemoteConnection1 = nullptr, *WorkOffline1 = nullptr, *About1 = nullptr;
@@ -162,6 +181,17 @@ class TMainForm : public QMainWindow, public IShellHost {
   void ViewTerminal1Click();
   void About1Click();
   void MenuItemClick(const QString& itemName);
+  // Profiles and program files.
+  enum class FileOperation { SaveProfile, MergeProfile, SaveProgram, LoadProgram };
+  void SaveFile1Click();     // "Save Profile"
+  void LoadFile1Click();     // "Merge Profile"
+  void SaveProgram1Click();  // "Save Program"
+  void LoadProgram1Click();  // "Load Program"
+  void FileMenuClick(FileOperation operation);
+  // Runs the operation for kinds[index] (dialog, file, message box), then for
+  // the kinds after it.
+  void RunFileOperation(FileOperation operation, std::vector<UnitKind> kinds, std::size_t index);
+  void ShowFileDialog(const FileDialogRequest& request, std::function<void(const QString&)> done);
 
   // A field-unit or hub action: nothing while a child is open or without the
   // family's image; clears status panel 0, then opens the window.
@@ -187,6 +217,7 @@ class TMainForm : public QMainWindow, public IShellHost {
   QMdiArea* FMdiArea = nullptr;
   QHash<QString, TChildFactory> FFactories;
   QHash<QString, std::function<void()>> FMenuHandlers;
+  FileDialog FFileDialog;
   QList<QPointer<QMdiSubWindow>> FChildren;
   std::function<void()> FWhenNoChild;
   TfTerminal* FTerminal = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/ProfileFiles.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -242,6 +243,20 @@ std::string NotANumber(std::size_t line, const std::string& text, const char* ab
          aborted;
 }
 
+// The four band lines from line index first on must equal the unit's band;
+// "" or the error text.
+std::string CheckBand(const std::vector<std::string>& lines, std::size_t first,
+                      const std::array<std::int64_t, 4>& band, const char* different,
+                      const char* aborted) {
+  for (std::size_t i = 0; i < band.size(); ++i) {
+    const std::size_t line = first + i;
+    std::optional<std::int64_t> value = ParseNumber(lines[line]);
+    if (!value) return NotANumber(line, lines[line], aborted);
+    if (*value != band[i]) return different;
+  }
+  return {};
+}
+
 FileResult LoadTable(const std::string& path, TSession& s, const Format& format,
                      const char* completed) {
   ReadFile f = Read(path);
@@ -339,16 +354,12 @@ FileResult MergeSluProfile(const std::string& path, TSession& session) {
     if (have[i] < *need) return Fail(kMergeFewerResources);
   }
   // Radio band, lines 8 to 11: exactly the unit's limits.
-  const std::int64_t band[4] = {unit.TxHigh, unit.TxLow, unit.RxHigh, unit.RxLow};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::size_t line = 7 + i;
-    std::optional<std::int64_t> limit = ParseNumber(f.lines[line]);
-    if (!limit) return Fail(NotANumber(line, f.lines[line], aborted));
-    if (*limit != band[i]) return Fail(kMergeSluBand);
-  }
+  std::string err = CheckBand(f.lines, 7, {unit.TxHigh, unit.TxLow, unit.RxHigh, unit.RxLow},
+                              kMergeSluBand, aborted);
+  if (!err.empty()) return Fail(err);
 
   std::vector<Write> writes;
-  std::string err = CollectBytes(f.lines, format, aborted, &writes);
+  err = CollectBytes(f.lines, format, aborted, &writes);
   if (!err.empty()) return Fail(err);
   Apply(session, writes);
   return {true, kMergeCompleted, {}};
@@ -362,17 +373,14 @@ FileResult MergeHcuProfile(const std::string& path, TSession& session) {
   if (f.lines.size() != LineCount(format) + 1) return Fail(kMergeWrongSize);
   if (!ChecksumMatches(f.lines)) return Fail(kMergeCorrupted);
 
+  // Radio band, lines 2 to 5: exactly the hub's four values.
   const THcu& hub = session.Hcu;
-  const std::int64_t band[4] = {hub.TxHigh, hub.TxLow, hub.RxHigh, hub.RxLow};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::size_t line = 1 + i;
-    std::optional<std::int64_t> value = ParseNumber(f.lines[line]);
-    if (!value) return Fail(NotANumber(line, f.lines[line], aborted));
-    if (*value != band[i]) return Fail(kMergeHcuBand);
-  }
+  std::string err =
+      CheckBand(f.lines, 1, {hub.TxHigh, hub.TxLow, hub.RxHigh, hub.RxLow}, kMergeHcuBand, aborted);
+  if (!err.empty()) return Fail(err);
 
   std::vector<Write> writes;
-  std::string err = CollectBytes(f.lines, format, aborted, &writes);
+  err = CollectBytes(f.lines, format, aborted, &writes);
   if (!err.empty()) return Fail(err);
   Apply(session, writes);
   return {true, kMergeCompleted, {}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace verdalo {
 
@@ -34,7 +35,47 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Models that open a window of their own, and the window every other model
+// opens.
+struct ModelWindows {
+  struct Row {
+    std::vector<int> models;
+    const char* window;
+  };
+  std::vector<Row> rows;
+  const char* others;
+
+  std::string For(int modelCode) const {
+    for (const Row& row : rows) {
+      if (std::find(row.models.begin(), row.models.end(), modelCode) != row.models.end())
+        return row.window;
+    }
+    return others;
+  }
+};
+
 }  // namespace
+
+std::string ProgramWindowFor(int modelCode) {
+  static const ModelWindows kWindows{
+      {{{26}, "TfProgramSluBtn"}, {{63, 69, 70}, "TFProgramSLUFec"}, {{72}, "TFProgramSLUG6STD"}},
+      "TfProgramSlu"};
+  return kWindows.For(modelCode);
+}
+
+std::string HistoryWindowFor(int modelCode) {
+  static const ModelWindows kWindows{{{{34, 48}, "TFHistoricoG5"},
+                                      {{52, 58}, "TFHistoricoG5Esp"},
+                                      {{63, 69, 70, 72}, "TFHistoricoG5ACTIVE"}},
+                                     "TfHistorico"};
+  return kWindows.For(modelCode);
+}
+
+std::string MonitorWindowFor(int modelCode) {
+  static const ModelWindows kWindows{{{{26}, "TfMonitorBtn"}, {{27}, "TfMonitoreSeep"}},
+                                     "TfMonitor"};
+  return kWindows.For(modelCode);
+}
 
 PortRoute RouteOf(std::string_view windowName) {
   static constexpr std::array<std::string_view, 17> kBoth = {"fEstablecerConexion",

@@ -16,6 +16,12 @@ PortRoute RouteOf(std::string_view windowName);
 // the last four characters must read as a number.
 bool NeedsRadioRegisterCorrection(std::string_view serial);
 
+// The window a field-unit button opens for the unit's model code (class
+// names, as the main window registers them).
+std::string ProgramWindowFor(int modelCode);  // "PROGRAM"
+std::string HistoryWindowFor(int modelCode);  // "HISTORY"
+std::string MonitorWindowFor(int modelCode);  // "MONITOR"
+
 // Settings line 1 as the port dialog shows it.
 struct PortLineView {
   std::string port;    // field 1: a number or a device path

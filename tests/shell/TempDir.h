@@ -1,16 +1,39 @@
 #pragma once
 // A fresh folder under /tmp for one test, removed with everything in it.
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace verdalo::testing {
+
+// Runs write with the process's file size limit lowered to `bytes`, so that a
+// write fails half-way (the limit holds for root too, unlike permissions).
+// SIGXFSZ is ignored meanwhile: the write fails with EFBIG instead of ending
+// the test. Returns false when the limit could not be set.
+inline bool WithFileSizeLimit(rlim_t bytes, const std::function<void()>& write) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = bytes;
+  const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  if (limited) write();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  return limited;
+}
 
 class TempDir {
  public:

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -13,6 +11,7 @@ namespace verdalo {
 namespace {
 
 using testing::TempDir;
+using testing::WithFileSizeLimit;
 
 // A unit of the given model with every byte the files carry set to a value
 // of its own, a few entries left unknown, and a descriptor.
@@ -182,6 +181,10 @@ int Entry(const TSession& s, const AddressRange& r, int a) {
 }
 
 TEST(ProfileFiles, EveryFormatRoundTripsThroughItsFile) {
+  // CRC-16/MODBUS of "123456789" is 0x4B37: the line carries its low byte
+  // first, as the link sends it.
+  ASSERT_EQ(ReferenceChecksum("123456789"), "374B");
+  EXPECT_EQ(ChecksumLine({"1234567"}), ReferenceChecksum("1234567\r\n"));
   TempDir dir;
   for (const FormatCase& f : Formats()) {
     SCOPED_TRACE(f.name);
@@ -365,18 +368,8 @@ TEST(ProfileFiles, FailedWriteLeavesTheEarlierFileIntact) {
   const std::string path = dir / "farm1_SLU.pfl";
   TempDir::Write(path, "an earlier profile\r\n");
 
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 512;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  FileResult r = SaveSluProfile(dir / "farm1.pfl", s);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  FileResult r;
+  ASSERT_TRUE(WithFileSizeLimit(512, [&] { r = SaveSluProfile(dir / "farm1.pfl", s); }));
 
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message, kSaveCompleted);

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,18 +202,8 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFileIntact) {
   big.push_back(std::string(64 * 1024, 'x'));
   file.SetLines(big);
 
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string err = file.Save(dir / "Config.ini");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  std::string err;
+  ASSERT_TRUE(testing::WithFileSizeLimit(4096, [&] { err = file.Save(dir / "Config.ini"); }));
 
   EXPECT_NE(err, "");
   EXPECT_EQ(TempDir::Read(dir / "Config.ini"), old);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -441,4 +442,214 @@ TEST_F(MainFormTest, DemoUnitTakesThePortButNotTheSettingsLine) {
   ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
   EXPECT_FALSE(form->Context().DemoRunning());
   EXPECT_EQ(form->Context().Port().PortNumber(), 2);
+}
+
+TEST_F(MainFormTest, ASettingsFileThatFailedToLoadIsNotWrittenBack) {
+  auto lines = SettingsLines();
+  lines[11] = "fifty";
+  lines[35] = "10100000";
+  WriteSettings(lines);
+  QFile before(SettingsPath());
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray original = before.readAll();
+  before.close();
+
+  form = std::make_unique<TMainForm>(-1, dir.path().toStdString());
+  EXPECT_EQ(form->StartupMessages(),
+            QStringList{"Error : Unable to process initialization file !!!"});
+  EXPECT_EQ(form->Context().Port().PortNumber(), 3);  // read before the bad line
+  EXPECT_EQ(Session().StationAddress, 0x501);
+  form->show();
+  form->Exit1->trigger();
+  EXPECT_FALSE(form->isVisible());
+
+  QFile after(SettingsPath());
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), original);  // line 35 kept, not the defaults in force
+}
+
+namespace {
+
+// The File menu with the file dialogs answered by the test: each dialog the
+// main window asks for is recorded and given the next of `answers` ("" is a
+// cancel).
+class FileMenuTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    Form().SetFileDialog([this](const TMainForm::FileDialogRequest& request,
+                                std::function<void(const QString&)> done) {
+      requests.push_back(request);
+      done(answers.isEmpty() ? QString() : answers.takeFirst());
+    });
+  }
+
+  // A classic field unit (model 6) with its descriptor, or a hub.
+  static void ReadFieldUnit(int tableValue) {
+    TSession& s = Session();
+    for (int a = 512; a <= 715; ++a) s.Image.Set(a, (a * 7) & 0xFF);
+    s.Image.Set(522, 6);
+    for (int a = 34464; a <= 34727; ++a) s.Image.Set(a, tableValue);
+    s.Slu.ProductName = "812";
+    s.Slu.DigitalInputs = s.Slu.Totalizers = s.Slu.FlowMeters = 4;
+    s.Slu.Outputs = 8;
+    s.Slu.AnalogInputs = 2;
+    s.Slu.AnalogResolution = 10;
+    s.Slu.TxHigh = s.Slu.RxHigh = 4700000;
+    s.Slu.TxLow = s.Slu.RxLow = 4500000;
+  }
+  static void ReadHub(int tableValue) {
+    TSession& s = Session();
+    for (int a = 0; a <= 127; ++a) s.Image.SetHub(a, a);
+    for (int a = 64000; a <= 64511; ++a) s.Image.SetHub(a, tableValue);
+    s.Hcu.ModelName = "Verdalo HCU";
+    s.Hcu.TxHigh = s.Hcu.RxHigh = 4600000;
+    s.Hcu.TxLow = s.Hcu.RxLow = 4550000;
+  }
+
+  QString Profiles(const QString& name) const { return dir.path() + "/Profiles/" + name; }
+
+  // The text of the visible message box and its kind; closes it with OK.
+  std::pair<QString, QMessageBox::Icon> TakeMessage() {
+    auto* box = qobject_cast<QMessageBox*>(MessageBox());
+    if (!box) return {"(no message)", QMessageBox::NoIcon};
+    const auto seen = std::make_pair(box->text(), box->icon());
+    box->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    return seen;
+  }
+
+  static int LineCount(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(f.readAll().count("\r\n"));
+  }
+
+  std::vector<TMainForm::FileDialogRequest> requests;
+  QStringList answers;
+};
+
+}  // namespace
+
+TEST_F(FileMenuTest, SaveWritesEachUnitUnderItsKindFieldUnitFirst) {
+  ReadFieldUnit(0x11);
+  ReadHub(0x22);
+  Click("Button19");
+  answers = {Profiles("farm1.pfl"), Profiles("site.a.pfl")};
+  Form().SaveFile1->trigger();
+
+  ASSERT_EQ(requests.size(), 1u);  // the hub's dialog waits for the first message
+  EXPECT_TRUE(requests[0].save);
+  EXPECT_EQ(requests[0].folder, Profiles(""));
+  EXPECT_TRUE(QDir(Profiles("")).exists());
+  EXPECT_EQ(requests[0].filter, "Profile files (*.pfl)");
+  EXPECT_EQ(requests[0].defaultSuffix, "pfl");
+  EXPECT_EQ(TakeMessage(), std::make_pair(QString("Save completed OK."), QMessageBox::Information));
+  EXPECT_EQ(LineCount(Profiles("farm1_SLU.pfl")), 357);
+
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(TakeMessage(), std::make_pair(QString("Save completed OK."), QMessageBox::Information));
+  EXPECT_EQ(LineCount(Profiles("site_HCU.a.pfl")), 567);
+  EXPECT_EQ(MessageBox(), nullptr);
+
+  // Programs: one dialog per unit, program files, and a cancelled dialog
+  // writes nothing and says nothing.
+  requests.clear();
+  answers = {"", Profiles("hub.pgm")};
+  Form().SaveProgram1->trigger();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].filter, "Program files (*.pgm)");
+  EXPECT_EQ(requests[0].defaultSuffix, "pgm");
+  EXPECT_EQ(TakeMessage(), std::make_pair(QString("Save completed OK."), QMessageBox::Information));
+  EXPECT_EQ(MessageBox(), nullptr);
+  EXPECT_EQ(LineCount(Profiles("hub_HCU.pgm")), 514);
+  EXPECT_EQ(QDir(Profiles("")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(FileMenuTest, MergeAndLoadPutTheFileIntoTheImage) {
+  ReadFieldUnit(0x33);
+  Click("Button19");
+  answers = {Profiles("unit.pfl")};
+  Form().SaveFile1->trigger();
+  TakeMessage();
+  answers = {Profiles("unit.pgm")};
+  Form().SaveProgram1->trigger();
+  TakeMessage();
+
+  for (int a = 34464; a <= 34727; ++a) Session().Image.Set(a, 0);
+  requests.clear();
+  answers = {Profiles("unit_SLU.pgm")};
+  Form().LoadProgram1->trigger();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].save);
+  EXPECT_EQ(requests[0].folder, Profiles(""));
+  EXPECT_EQ(TakeMessage(),
+            std::make_pair(QString("Load completed OK. Some programs may have changed. You must do "
+                                   "a SEND now to make this configuration permanent."),
+                           QMessageBox::Information));
+  EXPECT_EQ(Session().Image.At(34500), 0x33);
+
+  Session().Image.Set(600, 0);
+  answers = {Profiles("unit_SLU.pfl")};
+  Form().LoadFile1->trigger();
+  EXPECT_EQ(TakeMessage(),
+            std::make_pair(QString("Merge completed OK. Some configuration may have changed. You "
+                                   "must do a SEND now to make this configuration permanent."),
+                           QMessageBox::Information));
+  EXPECT_EQ(Session().Image.At(600), (600 * 7) & 0xFF);
+}
+
+TEST_F(FileMenuTest, EveryRefusalIsShownInTheErrorBox) {
+  Click("Button19");
+  // Nothing read: each item says so without asking for a file.
+  struct Empty {
+    QAction* TMainForm::*item;
+    const char* text;
+  };
+  const Empty empties[] = {
+      {&TMainForm::SaveFile1, "ERROR : There is nothing to save !!!."},
+      {&TMainForm::SaveProgram1, "ERROR : There is nothing to save !!!."},
+      {&TMainForm::LoadFile1, "ERROR : You must be connected to a unit before merging a profile."},
+      {&TMainForm::LoadProgram1,
+       "ERROR : You must be connected to a unit before loading a program."},
+  };
+  for (const Empty& e : empties) {
+    (Form().*e.item)->trigger();
+    EXPECT_EQ(TakeMessage(), std::make_pair(QString(e.text), QMessageBox::Critical));
+  }
+  EXPECT_TRUE(requests.empty());
+
+  ReadFieldUnit(0x44);
+  answers = {Profiles("band.pfl")};
+  Form().SaveFile1->trigger();
+  TakeMessage();
+  QFile corrupted(Profiles("bad.pgm"));
+  ASSERT_TRUE(corrupted.open(QIODevice::WriteOnly));
+  corrupted.write("00\r\n\r\n0000\r\n");
+  corrupted.close();
+
+  Session().Slu.TxHigh = 4700125;  // another radio band
+  const int before = Session().Image.At(34500);
+  struct Refusal {
+    QAction* TMainForm::*item;
+    QString file;
+    QString text;
+  };
+  const Refusal refusals[] = {
+      {&TMainForm::LoadFile1, Profiles("band_SLU.pfl"),
+       "ERROR : Connected SLU has a different Radio Band. Merge aborted !"},
+      {&TMainForm::LoadProgram1, Profiles("bad.pgm"),
+       "ERROR : Unexpected file size . Load aborted !"},
+  };
+  for (const Refusal& r : refusals) {
+    answers = {r.file};
+    (Form().*r.item)->trigger();
+    EXPECT_EQ(TakeMessage(), std::make_pair(r.text, QMessageBox::Critical));
+    EXPECT_EQ(Session().Image.At(34500), before);
+  }
+  // A file that cannot be read names itself in the error box.
+  answers = {Profiles("gone.pfl")};
+  Form().LoadFile1->trigger();
+  const auto missing = TakeMessage();
+  EXPECT_TRUE(missing.first.contains("gone.pfl")) << missing.first.toStdString();
+  EXPECT_EQ(missing.second, QMessageBox::Critical);
 }

@@ -16,6 +16,35 @@ TEST(RouteOf, TableOfWindowNames) {
   EXPECT_EQ(RouteOf(""), PortRoute::None);
 }
 
+TEST(FieldUnitButtons, WindowByModelCode) {
+  struct Case {
+    int model;
+    const char* program;
+    const char* history;
+    const char* monitor;
+  };
+  const Case cases[] = {
+      {6, "TfProgramSlu", "TfHistorico", "TfMonitor"},
+      {26, "TfProgramSluBtn", "TfHistorico", "TfMonitorBtn"},
+      {27, "TfProgramSlu", "TfHistorico", "TfMonitoreSeep"},
+      {34, "TfProgramSlu", "TFHistoricoG5", "TfMonitor"},
+      {48, "TfProgramSlu", "TFHistoricoG5", "TfMonitor"},
+      {52, "TfProgramSlu", "TFHistoricoG5Esp", "TfMonitor"},
+      {58, "TfProgramSlu", "TFHistoricoG5Esp", "TfMonitor"},
+      {63, "TFProgramSLUFec", "TFHistoricoG5ACTIVE", "TfMonitor"},
+      {69, "TFProgramSLUFec", "TFHistoricoG5ACTIVE", "TfMonitor"},
+      {70, "TFProgramSLUFec", "TFHistoricoG5ACTIVE", "TfMonitor"},
+      {71, "TfProgramSlu", "TfHistorico", "TfMonitor"},
+      {72, "TFProgramSLUG6STD", "TFHistoricoG5ACTIVE", "TfMonitor"},
+      {-1, "TfProgramSlu", "TfHistorico", "TfMonitor"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProgramWindowFor(c.model), c.program) << c.model;
+    EXPECT_EQ(HistoryWindowFor(c.model), c.history) << c.model;
+    EXPECT_EQ(MonitorWindowFor(c.model), c.monitor) << c.model;
+  }
+}
+
 TEST(RadioRegisterCorrection, SerialNumberRanges) {
   struct Case {
     const char* serial;
