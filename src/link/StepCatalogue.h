@@ -14,7 +14,8 @@ namespace verdalo {
 
 // The byte a restart or loader order carries in all three parameter bytes,
 // and the byte written at a page-marker address. Both are fixed by the units'
-// firmware.
+// firmware, and the firmware updater's loader orders and page map use these
+// same two values: keep one definition of each.
 inline constexpr Byte kOrderConfirmation = 0xA5;
 inline constexpr Byte kPageMarkerValue = 0x5A;
 
