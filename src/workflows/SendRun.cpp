@@ -192,7 +192,7 @@ void TSendRun::StartSendList() {
 }
 
 void TSendRun::WaitForSerial() {
-  Later(kSerialPollMs, [this] {
+  Later(serial_poll_ms_, [this] {
     if (state_ != State::ReadingSerial) return;
     const auto& serial = session_.Image.HubSerial();
     const bool nonZero = std::any_of(serial.begin(), serial.end(), [](Byte b) { return b != 0; });
@@ -212,7 +212,7 @@ void TSendRun::CheckSerial() {
   bool same = true;
   for (int a = 0; a < 8; ++a)
     if (session_.Image.Hub(a) != serial[static_cast<std::size_t>(a)]) same = false;
-  Later(kAfterSerialMs, [this, same] {
+  Later(after_serial_ms_, [this, same] {
     if (state_ != State::CheckingSerial) return;
     if (!same) {
       ShowStatusText("HCU cambiada.\nNo se permite grabar.");

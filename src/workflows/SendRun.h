@@ -70,6 +70,13 @@ class TSendRun : public IStepOwner {
   void SetClock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
   // The hub's step pause during the send (default kHubStepDelay).
   void SetHubStepDelay(int ms) { hub_delay_ = ms; }
+  // The hub's waits around its serial number check: the polling period of
+  // the wait for the number (default kSerialPollMs) and the pause after the
+  // comparison (default kAfterSerialMs).
+  void SetSerialWaits(int pollMs, int afterMs) {
+    serial_poll_ms_ = pollMs;
+    after_serial_ms_ = afterMs;
+  }
 
   // Number of image bytes the send will change compared to the image read at
   // connection; -1 when there is none to compare with.
@@ -138,6 +145,8 @@ class TSendRun : public IStepOwner {
   bool delay_saved_ = false;
   int saved_delay_ = 0;
   int hub_delay_ = kHubStepDelay;
+  int serial_poll_ms_ = kSerialPollMs;
+  int after_serial_ms_ = kAfterSerialMs;
   // Scheduled continuations hold a weak reference: none runs after the end.
   std::shared_ptr<TSendRun*> alive_;
 };

@@ -277,6 +277,17 @@ TEST(Program, HelpAndBadOptions) {
   EXPECT_NE(help.out.find("Usage: verdalo connect --port DEV"), std::string::npos);
   EXPECT_EQ(RunProgram("ports --help").status, 0);
   EXPECT_EQ(RunProgram("--help").status, 0);
+  struct Help {
+    const char* args;
+    const char* usage;
+  };
+  for (const Help& h : {Help{"profile --help", "Usage: verdalo profile save"},
+                        Help{"profile apply --port 1 f.pfl --help", "Usage: verdalo profile save"},
+                        Help{"program save --help", "Usage: verdalo program save"}}) {
+    const Program p = RunProgram(h.args);
+    EXPECT_EQ(p.status, 0) << h.args;
+    EXPECT_EQ(p.out.rfind(h.usage, 0), 0u) << h.args << ": " << p.out;
+  }
 
   const Program bad = RunProgram("connect --port 1 --baud fast");
   EXPECT_EQ(bad.status, 2);

@@ -103,7 +103,10 @@ class Files : public ::testing::Test {
     c.link.hub = hub;
     c.link.stepDelayMs = 0;
     std::ostringstream o, e;
-    const int status = RunProfileCommand(c, dir_.string() + "/", o, e);
+    // The hub's waits around its serial number check are pacing only: short
+    // here, so that a hub send takes no longer than its conversation.
+    const int status = RunProfileCommand(c, dir_.string() + "/", o, e,
+                                         [](TSendRun& run) { run.SetSerialWaits(10, 0); });
     out_ = o.str();
     err_ = e.str();
     return status;
