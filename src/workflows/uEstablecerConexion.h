@@ -3,20 +3,15 @@
 // field unit, reads it and shows its summary. The conversation starts as soon
 // as the window opens; TFieldConnection does the work, the window shows it.
 #include <QCheckBox>
-#include <QFrame>
 #include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
 #include <memory>
 #include <string>
 
-#include "shell/PortClient.h"
-#include "workflows/ConnectionManager.h"
+#include "workflows/ConnectionWindow.h"
 
 namespace verdalo {
 
-class TfEstablecerConexion : public QWidget, public IPortClient, public workflows::IConnectionView {
+class TfEstablecerConexion : public TConnectionWindow {
   Q_OBJECT
 
  public:
@@ -28,30 +23,22 @@ class TfEstablecerConexion : public QWidget, public IPortClient, public workflow
   // Opening: becomes the sequencer's owner and starts reading the unit.
   void Start();
 
-  // IPortClient.
-  void PortData(const Bytes& reply) override;
-  void PortTimeout() override;
-
-  // IConnectionView.
-  void SetStatusLabel(const std::string& text) override;
-  void SetSummaryVisible(bool visible) override;
   void ShowSummary(const workflows::ConnectionSummary& summary) override;
 
   workflows::TFieldConnection& Manager() { return *FManager; }
 
-  void Button1Click();      // "Close"
   void Button3Click();      // "?"
   void BMedidaAlimClick();  // "M"
 
   QFrame* Panel1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QFrame* Panel2 = nullptr;
   QFrame* Panel3 = nullptr;
-  QPushButton* Button1 = nullptr;
   QPushButton* Button3 = nullptr;
   QPushButton* BMedidaAlim = nullptr;
   QCheckBox* ChkPuerto = nullptr;
   QGroupBox* GroupBoxSol = nullptr;  // the frame of the solenoid board names
+
+ protected:
+  workflows::TConnectionManager& BaseManager() override { return *FManager; }
 
  private:
   std::string FExeDir;

@@ -2,22 +2,14 @@
 // TfHcuEstablecerConexion ("fHcuEstablecerConexion", "Connection Manager"):
 // finds a hub (or asks it at the address the user gave for a remote
 // connection), reads it and shows its summary. THubConnection does the work.
-#include <QFrame>
 #include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
 #include <memory>
-#include <string>
 
-#include "shell/PortClient.h"
-#include "workflows/ConnectionManager.h"
+#include "workflows/ConnectionWindow.h"
 
 namespace verdalo {
 
-class TfHcuEstablecerConexion : public QWidget,
-                                public IPortClient,
-                                public workflows::IConnectionView {
+class TfHcuEstablecerConexion : public TConnectionWindow {
   Q_OBJECT
 
  public:
@@ -29,25 +21,14 @@ class TfHcuEstablecerConexion : public QWidget,
   // the session's RemoteAddress; otherwise its address is detected first.
   void Start();
 
-  // IPortClient.
-  void PortData(const Bytes& reply) override;
-  void PortTimeout() override;
-
-  // IConnectionView.
-  void SetStatusLabel(const std::string& text) override;
-  void SetSummaryVisible(bool visible) override;
-  void ShowSummary(const workflows::ConnectionSummary& summary) override;
-
   workflows::THubConnection& Manager() { return *FManager; }
 
-  void Button1Click();  // "Close"
-
   QFrame* Panel3 = nullptr;
-  QLabel* Label1 = nullptr;
-  QFrame* Panel2 = nullptr;
   QGroupBox* GroupBox1 = nullptr;  // "Resources :"
   QFrame* Panel1 = nullptr;
-  QPushButton* Button1 = nullptr;
+
+ protected:
+  workflows::TConnectionManager& BaseManager() override { return *FManager; }
 
  private:
   TSession& FSession;

@@ -1,0 +1,99 @@
+#include "workflows/ConnectionWindow.h"
+
+#include <QMdiSubWindow>
+
+#include "workflows/SummaryPanel.h"
+
+namespace verdalo {
+
+TConnectionWindow::TConnectionWindow(const char* windowName, QWidget* parent) : QWidget(parent) {
+  setObjectName(windowName);
+  setWindowTitle("Connection Manager");
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  FRoot = root;
+}
+
+TConnectionWindow::~TConnectionWindow() = default;
+
+QFrame* TConnectionWindow::AddStatusPanel(const char* name, int pointSize) {
+  auto* panel = new QFrame(this);
+  panel->setObjectName(name);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* layout = new QVBoxLayout(panel);
+  Label1 = new QLabel(workflows::kOfflineLabel, panel);
+  Label1->setObjectName("Label1");
+  Label1->setAlignment(Qt::AlignCenter);
+  QFont bold = Label1->font();
+  bold.setBold(true);
+  if (pointSize > 0) bold.setPointSize(pointSize);
+  Label1->setFont(bold);
+  layout->addWidget(Label1);
+  FRoot->addWidget(panel);
+  return panel;
+}
+
+QGridLayout* TConnectionWindow::AddSummaryPanel() {
+  Panel2 = new QFrame(this);
+  Panel2->setObjectName("Panel2");
+  auto* grid = new QGridLayout(Panel2);
+  Panel2->setVisible(false);
+  FRoot->addWidget(Panel2, 1);
+  return grid;
+}
+
+QFrame* TConnectionWindow::AddClosePanel(const char* name) {
+  auto* panel = new QFrame(this);
+  panel->setObjectName(name);
+  auto* layout = new QHBoxLayout(panel);
+  Button1 = new QPushButton("Close", panel);
+  Button1->setObjectName("Button1");
+  layout->addStretch();
+  layout->addWidget(Button1);
+  FRoot->addWidget(panel);
+  connect(Button1, &QPushButton::clicked, this, &TConnectionWindow::Button1Click);
+  return panel;
+}
+
+int TConnectionWindow::AddRows(QGridLayout* grid, QWidget* parent, std::initializer_list<Row> rows,
+                               int row) {
+  for (const Row& r : rows) {
+    auto* caption = new QLabel(QString::fromUtf8(r.caption), parent);
+    caption->setObjectName(QString("Label") + r.name);
+    auto* value = new QLabel(parent);
+    value->setObjectName(r.name);
+    value->setAlignment(Qt::AlignCenter);
+    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(value, row, 1);
+    ++row;
+  }
+  return row;
+}
+
+void TConnectionWindow::PortData(const Bytes& reply) { BaseManager().PortData(reply); }
+
+void TConnectionWindow::PortTimeout() { BaseManager().PortTimeout(); }
+
+void TConnectionWindow::SetStatusLabel(const std::string& text) {
+  Label1->setText(QString::fromStdString(text));
+}
+
+void TConnectionWindow::SetSummaryVisible(bool visible) {
+  Panel2->setVisible(visible);
+  if (visible) GrowWindowToFit(this);
+}
+
+void TConnectionWindow::ShowSummary(const workflows::ConnectionSummary& summary) {
+  FillSummaryPanel(Panel2, summary);
+}
+
+void TConnectionWindow::Button1Click() {
+  // Inside the main window the frame closes, and the window with it.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->close();
+  else
+    close();
+}
+
+}  // namespace verdalo
