@@ -1,19 +1,28 @@
 #include "workflows/ConnectionSummary.h"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
+#include "workflows/SendCore.h"
+
 namespace verdalo::workflows {
 namespace {
 
+// Numbers show with "." as decimal separator whatever the user's locale: a
+// Qt program takes LC_NUMERIC from the environment, and printf follows it.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...) {
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const locale_t previous = uselocale(kC);
   char buf[128];
   va_list args;
   va_start(args, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, args);
   va_end(args);
+  uselocale(previous);
   return buf;
 }
 
@@ -42,7 +51,22 @@ std::string RangeText(std::int64_t low, std::int64_t high, FieldLayout layout) {
                                    : Format("from %.0f to %.0f MHz", lo, hi);
 }
 
-std::string SerialFrom(std::vector<int> bytes) { return TrimmedText(bytes); }
+void Add(ConnectionSummary& s, const char* object, const char* caption, std::string value,
+         bool visible = true) {
+  s.fields.push_back({object, caption, std::move(value), visible});
+}
+
+// The rows both summaries open with: address, type, serial number, and the
+// firmware and loader versions of the status bytes 1296..1301 (`status`
+// reads them from the unit's own area).
+template <class StatusByte>
+void AddIdentity(ConnectionSummary& s, StatusByte status) {
+  Add(s, "StaticText14", "Address :", s.address);
+  Add(s, "StaticText16", "Type :", s.typeName);
+  Add(s, "StaticText17", "Serial Number :", s.serialNumber);
+  Add(s, "StaticText24", "Firmware :", VersionText(status(1301), status(1298), status(1299)));
+  Add(s, "StaticText25", "Loader :", VersionText(status(1300), status(1296), status(1297)));
+}
 
 std::string CaptionKey(const std::string& caption) {
   std::string c = caption;
@@ -174,9 +198,7 @@ ConnectionSummary FieldUnitSummary(const TSession& session, FieldLayout layout) 
   ConnectionSummary s;
   s.typeName = ModelName(model);
   s.address = std::to_string(img.At(592)) + "-" + std::to_string(img.At(593));
-  std::vector<int> serial;
-  for (int a = 512; a <= 519; ++a) serial.push_back(img.At(a));
-  s.serialNumber = SerialFrom(serial);
+  s.serialNumber = TrimmedText(SluSerialEntries(img));
 
   const int temperature = ByteOf(img.At(1309)) - 30;
   const int battery = ByteOf(img.At(1310));
@@ -186,13 +208,9 @@ ConnectionSummary FieldUnitSummary(const TSession& session, FieldLayout layout) 
   const int version = ByteOf(img.At(520));
 
   auto add = [&s](const char* object, const char* caption, std::string value, bool visible = true) {
-    s.fields.push_back({object, caption, std::move(value), visible});
+    Add(s, object, caption, std::move(value), visible);
   };
-  add("StaticText14", "Address :", s.address);
-  add("StaticText16", "Type :", s.typeName);
-  add("StaticText17", "Serial Number :", s.serialNumber);
-  add("StaticText24", "Firmware :", VersionText(img.At(1301), img.At(1298), img.At(1299)));
-  add("StaticText25", "Loader :", VersionText(img.At(1300), img.At(1296), img.At(1297)));
+  AddIdentity(s, [&img](int a) { return img.At(a); });
   add("StaticText6", "Hardware :", NibbleVersion(version) + HardwareSuffix(version, model, layout));
   add("StaticText1", "Installer :", InstallerName(img.At(527)));
   add("StaticText2", "Temperature :", Format("%2d", temperature) + " ºC");
@@ -226,9 +244,7 @@ ConnectionSummary HubSummary(const TSession& session, int detectedModel) {
   ConnectionSummary s;
   s.typeName = HubTypeName(detectedModel);
   s.address = std::to_string(img.Hub(80)) + "-" + std::to_string(img.Hub(81));
-  std::vector<int> serial;
-  for (int a = 0; a <= 7; ++a) serial.push_back(img.Hub(a));
-  s.serialNumber = SerialFrom(serial);
+  s.serialNumber = TrimmedText(HubSerialEntries(img));
 
   const double volts = ByteOf(img.Hub(1362)) * 12.0 / 166.43;
   // (byte + 256) × 0.83 − 271.3, in hundredths so that halves round the same
@@ -237,13 +253,9 @@ ConnectionSummary HubSummary(const TSession& session, int detectedModel) {
   const long temperature = hundredths >= 0 ? (hundredths + 50) / 100 : -((-hundredths + 50) / 100);
 
   auto add = [&s](const char* object, const char* caption, std::string value) {
-    s.fields.push_back({object, caption, std::move(value), true});
+    Add(s, object, caption, std::move(value));
   };
-  add("StaticText14", "Address :", s.address);
-  add("StaticText16", "Type :", s.typeName);
-  add("StaticText17", "Serial Number :", s.serialNumber);
-  add("StaticText24", "Firmware :", VersionText(img.Hub(1301), img.Hub(1298), img.Hub(1299)));
-  add("StaticText25", "Loader :", VersionText(img.Hub(1300), img.Hub(1296), img.Hub(1297)));
+  AddIdentity(s, [&img](int a) { return img.Hub(a); });
   add("StaticText6", "Hardware :", NibbleVersion(img.Hub(8)));
   add("StaticText1", "Installer :", HubInstallerName(img.Hub(75)));
   add("StaticText2", "Temperature :", Format("%2ld", temperature) + " ºC");

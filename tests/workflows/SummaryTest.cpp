@@ -2,6 +2,7 @@
 // from what each unit's memory holds.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "workflows/ConnectionSummary.h"
@@ -136,6 +137,26 @@ TEST(FieldUnitSummary, SupplyThresholdsAndTemperature) {
     EXPECT_EQ(Value(s, "StVoltage12V"), c.supplyText) << c.supply12;
     EXPECT_EQ(Value(s, "StaticText2"), c.temperatureText) << c.temperature;
   }
+}
+
+// The suite's windows run with the user's locale (Qt sets it from the
+// environment); a decimal comma there must not reach the summary.
+TEST(FieldUnitSummary, DecimalPointWhateverTheLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name :
+       {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "es_ES.UTF-8", "nl_NL.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      comma = true;
+      break;
+    }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+  const ConnectionSummary s = FieldUnitSummary(ClassicUnit(), FieldLayout::G5);
+  const std::string battery = Value(s, "StaticText3");
+  const std::string range = Value(s, "StaticText12");
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(battery, "6.27 V");
+  EXPECT_EQ(range, "from 450.0000 to 460.0000 MHz");
 }
 
 TEST(FieldUnitSummary, HardwareGenerationSuffix) {
