@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 
 #include "link/StepCatalogue.h"
@@ -17,22 +18,15 @@
 #include "link/USecuencia.h"
 #include "model/Descriptors.h"
 #include "sim/UnitSimulator.h"
+#include "transport/Dispatchers.h"
 #include "transport/QtDispatcher.h"
 #include "transport/UComPort.h"
+#include "workflows/test_gui_app.h"
 #include "workflows/uEstablecerConexion.h"
 #include "workflows/uHcuEstablecerConexion.h"
 
 namespace verdalo {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_workflows";
-  static char* argv[] = {name, nullptr};
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   QElapsedTimer t;
@@ -196,27 +190,50 @@ TEST_F(ConnectionWindows, UnsupportedModelStops) {
   delete w;
 }
 
-TEST_F(ConnectionWindows, ClosingWhileReadingStopsTheConversation) {
+// Closing the window between two steps stops the list, closes the port and
+// sends nothing more. The pauses run on the test's own clock, so the window
+// goes exactly while the next step waits for its pause.
+TEST(ConnectionWindowsClosing, ClosingWhileReadingStopsTheConversation) {
+  App();
   sim::UnitSimulator unit(72);
   ASSERT_TRUE(unit.Start());
-  Attach(unit);
+  ManualDispatcher dispatcher;
+  Host host;
+  TComPort port{"test",
+                [&host](TComPort&, const Bytes& d) {
+                  if (auto* c = host.Client()) c->PortData(d);
+                },
+                [&host](TComPort&, const Bytes&) {
+                  if (auto* c = host.Client()) c->PortTimeout();
+                },
+                dispatcher};
+  TComunic com{port};
+  TSecuencia seq{com, dispatcher, host};
+  TSession session;
+  TStepCatalogue catalogue{session};
+  seq.SetCatalogue(&catalogue);
+  port.SetSettings(unit.SlavePath() + " 9600 8 N 1 400");
+  com.FStepDelay = 20;
+
   QPointer<TfEstablecerConexion> w = new TfEstablecerConexion(seq, session, host, "/tmp/");
   host.active = w.data();
-  w->show();
-  com.FStepDelay = 20;  // room to close between two steps
   w->Start();
-  ASSERT_TRUE(WaitFor([&] { return session.Image.SluPresent(); }));
-  ASSERT_FALSE(Idle());
+  // Up to the reply to the configuration read; the next step waits.
+  ASSERT_TRUE(
+      dispatcher.RunUntil([&] { return session.Image.SluPresent(); }, std::chrono::seconds(5)));
+  ASSERT_NE(seq.FSteps[0], 0);
+  ASSERT_TRUE(dispatcher.HasDelayed());
+  const size_t asked = unit.Requests().size();
+
   delete w.data();
   EXPECT_EQ(seq.FOwner, nullptr);
-  EXPECT_TRUE(Idle());
+  EXPECT_EQ(seq.FSteps[0], 0);
   EXPECT_FALSE(port.IsOpen());
-  const size_t asked = unit.Requests().size();
-  // Nothing more goes out for the window that is gone.
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The pause runs out: nothing goes out for the window that is gone.
+  dispatcher.AdvanceBy(1000);
   EXPECT_EQ(unit.Requests().size(), asked);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(host.status.find("Could not"), std::string::npos) << host.status;
 }
 
 }  // namespace

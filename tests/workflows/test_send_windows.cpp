@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "workflows/test_gui_app.h"
 #include "workflows/test_send_rig.h"
 #include "workflows/uSend.h"
 #include "workflows/uSendHcu.h"
@@ -13,15 +14,6 @@ namespace verdalo {
 namespace {
 
 using namespace send_test;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_workflows";
-  static char* argv[] = {name, nullptr};
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 template <class Window>
 void Route(SendRig& rig, Window* w) {
