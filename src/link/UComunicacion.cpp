@@ -34,10 +34,16 @@ void CheckRange(const char* what, int value, int max) {
   }
 }
 
-void PutStation(Bytes& f, int station) {
+// Station (2 bytes), function code and an address of addressBytes bytes,
+// all big-endian.
+Bytes Header(int station, Byte function, int address, int addressBytes) {
   CheckRange("Station", station, 0xFFFF);
-  f.push_back(static_cast<Byte>(station >> 8));
-  f.push_back(static_cast<Byte>(station & 0xFF));
+  CheckRange("Address", address, (1 << (8 * addressBytes)) - 1);
+  Bytes f{static_cast<Byte>(station >> 8), static_cast<Byte>(station & 0xFF), function};
+  for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8) {
+    f.push_back(static_cast<Byte>((address >> shift) & 0xFF));
+  }
+  return f;
 }
 
 void PutData(Bytes& f, const Bytes& data, int count) {
@@ -52,9 +58,9 @@ void PutData(Bytes& f, const Bytes& data, int count) {
 
 }  // namespace
 
-TComunic::TComunic(TComPort& port) : FPort(port) {}
+TComunic::TComunic(TComPort& port) : TFrameCodec(port) {}
 
-std::uint16_t TComunic::CalcCRC(const Bytes& data, std::size_t len) {
+std::uint16_t TFrameCodec::CalcCRC(const Bytes& data, std::size_t len) {
   if (len > data.size()) len = data.size();
   Byte first = 0xFF;
   Byte second = 0xFF;
@@ -66,52 +72,56 @@ std::uint16_t TComunic::CalcCRC(const Bytes& data, std::size_t len) {
   return static_cast<std::uint16_t>(first * 256 + second);
 }
 
-bool TComunic::ReplyGood(const Bytes& reply) { return CalcCRC(reply, reply.size()) == 0; }
+bool TFrameCodec::ReplyGood(const Bytes& reply) { return CalcCRC(reply, reply.size()) == 0; }
 
-void TComunic::Finish(Bytes frame, int dataCount, int replyLength) {
+void TFrameCodec::Finish(Bytes frame, int replyLength) {
   const std::uint16_t crc = CalcCRC(frame, frame.size());
   frame.push_back(static_cast<Byte>(crc >> 8));
   frame.push_back(static_cast<Byte>(crc & 0xFF));
   FFrame = std::move(frame);
-  FDataCount = dataCount;
   FReplyLength = replyLength;
   FReply.clear();
   FIdle = false;
 }
 
+void TFrameCodec::Transmit(const std::function<void(const std::string&)>& txLine) {
+  if (FFrame.size() > static_cast<size_t>(kMaxPortBytes)) {
+    throw std::length_error("Frame of " + std::to_string(FFrame.size()) +
+                            " bytes exceeds the 4000-byte limit");
+  }
+  if (!FPort.IsOpen()) FPort.Open();
+  FPort.Send(FFrame);
+  if (txLine) txLine("Tx : " + HexText(FFrame));
+  FPort.StartReceive(FReplyLength);
+}
+
+void TFrameCodec::Reset() {
+  FFrame.clear();
+  FReply.clear();
+  FReplyLength = 0;
+  FIdle = true;
+}
+
 void TComunic::BuildRead(int station, int address, int count) {
-  CheckRange("Address", address, 0xFFFF);
   CheckRange("Byte count", count, 255);
-  Bytes f;
-  PutStation(f, station);
-  f.push_back(kRead);
-  f.push_back(static_cast<Byte>(address >> 8));
-  f.push_back(static_cast<Byte>(address & 0xFF));
+  Bytes f = Header(station, kRead, address, 2);
   f.push_back(static_cast<Byte>(count));
-  Finish(std::move(f), count, count + 8);
+  Finish(std::move(f), count + 8);
+  FDataCount = count;
 }
 
 void TComunic::BuildWrite(int station, int address, const Bytes& data, int count) {
-  CheckRange("Address", address, 0xFFFF);
-  Bytes f;
-  PutStation(f, station);
-  f.push_back(kWrite);
-  f.push_back(static_cast<Byte>(address >> 8));
-  f.push_back(static_cast<Byte>(address & 0xFF));
+  Bytes f = Header(station, kWrite, address, 2);
   PutData(f, data, count);
-  Finish(std::move(f), count, 8);
+  Finish(std::move(f), 8);
+  FDataCount = count;
 }
 
 void TComunic::BuildLongWrite(int station, int address, const Bytes& data, int count) {
-  CheckRange("Address", address, 0xFFFFFF);
-  Bytes f;
-  PutStation(f, station);
-  f.push_back(kLongWrite);
-  f.push_back(static_cast<Byte>(address >> 16));
-  f.push_back(static_cast<Byte>((address >> 8) & 0xFF));
-  f.push_back(static_cast<Byte>(address & 0xFF));
+  Bytes f = Header(station, kLongWrite, address, 3);
   PutData(f, data, count);
-  Finish(std::move(f), count, 9);
+  Finish(std::move(f), 9);
+  FDataCount = count;
 }
 
 void TComunic::BuildOrder(int station, Byte code, const Bytes& param3) {
@@ -144,23 +154,7 @@ void TComunic::PreparePort() {
   FPort.Purge();
 }
 
-void TComunic::SendFrame() {
-  if (FFrame.size() > static_cast<size_t>(kMaxPortBytes)) {
-    throw std::length_error("Frame of " + std::to_string(FFrame.size()) +
-                            " bytes exceeds the 4000-byte limit");
-  }
-  if (!FPort.IsOpen()) FPort.Open();
-  FPort.Send(FFrame);
-  if (OnTerminalLine) OnTerminalLine("Tx : " + HexText(FFrame));
-  FPort.StartReceive(FReplyLength);
-}
-
-void TComunic::Reset() {
-  FFrame.clear();
-  FReply.clear();
-  FReplyLength = 0;
-  FIdle = true;
-}
+void TComunic::SendFrame() { Transmit(OnTerminalLine); }
 
 void TComunic::LogRx(const Bytes& reply) {
   if (OnTerminalLine) OnTerminalLine("Rx : " + HexText(reply));

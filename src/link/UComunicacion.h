@@ -11,7 +11,45 @@
 
 namespace verdalo {
 
-class TComunic {
+// What the field-unit codec and the register codec share: the frame last
+// built, the last good reply, the reply length, the idle flag, the
+// CRC-16/MODBUS checksum and the way a frame goes out on the one port.
+class TFrameCodec {
+ public:
+  explicit TFrameCodec(TComPort& port) : FPort(port) {}
+
+  // The checksum of the first len bytes (len is cut to the data's size),
+  // computed with the two 256-entry tables. The result is the first checksum
+  // byte times 256 plus the second, the two bytes in the order a frame
+  // carries them; the CRC-16/MODBUS register value is its byte swap.
+  static std::uint16_t CalcCRC(const Bytes& data, std::size_t len);
+  // A reply is good when the checksum over all of it, its own two checksum
+  // bytes included, is zero. Nothing else is looked at.
+  static bool ReplyGood(const Bytes& reply);
+
+  // Clears the frame, the reply and the reply length; idle again.
+  void Reset();
+
+  TComPort& Port() { return FPort; }
+
+  Bytes FFrame;
+  Bytes FReply;
+  std::int32_t FReplyLength = 0;
+  bool FIdle = true;
+
+ protected:
+  // Appends the checksum and makes the frame the one to send; the reply is
+  // cleared and the codec is busy from now on.
+  void Finish(Bytes frame, int replyLength);
+  // Opens the port if closed, sends FFrame, hands txLine the frame's
+  // terminal line (when set) and starts the receive of FReplyLength bytes.
+  // Throws std::length_error for a frame above the port's 4000-byte limit.
+  void Transmit(const std::function<void(const std::string&)>& txLine);
+
+  TComPort& FPort;
+};
+
+class TComunic : public TFrameCodec {
  public:
   // Function codes of the link.
   static constexpr Byte kRead = 0x03;
@@ -34,15 +72,6 @@ class TComunic {
   // the frame's fields, or data shorter than count: such a frame would carry
   // a wrong count or write bytes nobody chose.
 
-  // The checksum of the first len bytes (len is cut to the data's size),
-  // computed with the two 256-entry tables. The result is the first checksum
-  // byte times 256 plus the second, the two bytes in the order a frame
-  // carries them; the CRC-16/MODBUS register value is its byte swap.
-  static std::uint16_t CalcCRC(const Bytes& data, std::size_t len);
-  // A reply is good when the checksum over all of it, its own two checksum
-  // bytes included, is zero. Nothing else is looked at.
-  static bool ReplyGood(const Bytes& reply);
-
   // Big-endian value of length (1..4) data bytes of FReply starting at data
   // byte index (1-based; reply offset 5 + index). Throws std::out_of_range
   // when the reply is too short.
@@ -54,32 +83,19 @@ class TComunic {
   // of FReplyLength bytes (the port throws "Port not open" if it is closed).
   // Throws std::length_error for a frame above the port's 4000-byte limit.
   void SendFrame();
-  // Clears the frame, the reply and the reply length; idle again.
-  void Reset();
   // Logs a complete reply on the terminal ("Rx : " + hexadecimal).
   void LogRx(const Bytes& reply);
-
-  TComPort& Port() { return FPort; }
 
   std::int32_t FOverhead = 0;
   std::int32_t FPerUnit = 0;
   std::int32_t FStepDelay = 0;
   std::int32_t FOrderDelay = 0;
   std::int32_t FHubOrderDelay = 0;
-  Bytes FFrame;
-  Bytes FReply;
   std::int32_t FDataCount = 0;
-  std::int32_t FReplyLength = 0;
-  bool FIdle = true;
 
   // The terminal window's feed: "Tx : ..." for every frame sent, "Rx : ..."
   // for every reply passed to LogRx. Unset: nothing is logged.
   std::function<void(const std::string&)> OnTerminalLine;
-
- private:
-  void Finish(Bytes frame, int dataCount, int replyLength);
-
-  TComPort& FPort;
 };
 
 }  // namespace verdalo

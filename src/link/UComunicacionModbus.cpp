@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "link/UComunicacion.h"
-
 namespace verdalo {
 
 namespace {
@@ -27,23 +25,7 @@ Bytes Header(int slave, Byte function, int reg, int count, int maxCount) {
 
 }  // namespace
 
-TComunicModbus::TComunicModbus(TComPort& port) : FPort(port) {}
-
-std::uint16_t TComunicModbus::CalcCRC(const Bytes& data, std::size_t len) {
-  return TComunic::CalcCRC(data, len);
-}
-
-bool TComunicModbus::ReplyGood(const Bytes& reply) { return TComunic::ReplyGood(reply); }
-
-void TComunicModbus::Finish(Bytes frame, int replyLength) {
-  const std::uint16_t crc = CalcCRC(frame, frame.size());
-  frame.push_back(static_cast<Byte>(crc >> 8));
-  frame.push_back(static_cast<Byte>(crc & 0xFF));
-  FFrame = std::move(frame);
-  FReplyLength = replyLength;
-  FReply.clear();
-  FIdle = false;
-}
+TComunicModbus::TComunicModbus(TComPort& port) : TFrameCodec(port) {}
 
 void TComunicModbus::BuildReadRegisters(int slave, int reg, int count) {
   Finish(Header(slave, kReadHoldingRegisters, reg, count, 255), 2 * count + 5);
@@ -61,17 +43,7 @@ void TComunicModbus::BuildWriteRegisters(int slave, int reg, const Bytes& data, 
   Finish(std::move(frame), 8);
 }
 
-void TComunicModbus::SendFrame() {
-  if (!FPort.IsOpen()) FPort.Open();
-  FPort.Send(FFrame);
-  FPort.StartReceive(FReplyLength);
-}
-
-void TComunicModbus::Reset() {
-  FFrame.clear();
-  FReply.clear();
-  FReplyLength = 0;
-  FIdle = true;
-}
+// Requests are not written to the terminal window.
+void TComunicModbus::SendFrame() { Transmit(nullptr); }
 
 }  // namespace verdalo

@@ -4,12 +4,13 @@
 // the field-unit codec and uses the same CRC-16/MODBUS, low byte first.
 #include <cstdint>
 
+#include "link/UComunicacion.h"
 #include "transport/Bytes.h"
 #include "transport/UComPort.h"
 
 namespace verdalo {
 
-class TComunicModbus {
+class TComunicModbus : public TFrameCodec {
  public:
   static constexpr Byte kReadHoldingRegisters = 3;
   static constexpr Byte kWriteMultipleRegisters = 16;
@@ -25,34 +26,17 @@ class TComunicModbus {
   // shorter than the frame needs: such a frame would say something else.
   void BuildWriteRegisters(int slave, int reg, const Bytes& data, int count);
 
-  // The link's checksum (the field-unit codec's tables): first checksum byte
-  // times 256 plus the second, in frame order.
-  static std::uint16_t CalcCRC(const Bytes& data, std::size_t len);
-  // Good when the checksum over all of the reply, its own checksum included,
-  // is zero.
-  static bool ReplyGood(const Bytes& reply);
+  // CalcCRC and ReplyGood are the field-unit codec's: the same checksum,
+  // low byte first.
 
   // Opens the port if closed, sends FFrame and starts the receive of
   // FReplyLength bytes. Frames are not written to the terminal window.
   void SendFrame();
-  // Clears the frame, the reply and the reply length; idle again.
-  void Reset();
-
-  TComPort& Port() { return FPort; }
 
   std::int32_t FOverhead = 0;   // settings line 15, no effect
   std::int32_t FPerUnit = 0;    // settings line 17, no effect
   std::int32_t FStepDelay = 0;  // settings line 19: ms between a reply and the next step
   std::int32_t FSpare = 0;      // settings line 21, no effect
-  Bytes FFrame;
-  Bytes FReply;
-  std::int32_t FReplyLength = 0;
-  bool FIdle = true;
-
- private:
-  void Finish(Bytes frame, int replyLength);
-
-  TComPort& FPort;
 };
 
 }  // namespace verdalo

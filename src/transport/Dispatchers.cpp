@@ -1,16 +1,20 @@
 #include "transport/Dispatchers.h"
 
+#include <limits>
+
 namespace verdalo {
 
-// ---------------------------------------------------------------- manual
+// ---------------------------------------------------------------- shared
 
-void ManualDispatcher::Post(std::function<void()> fn) {
+void QueueDispatcher::Post(std::function<void()> fn) {
   {
     std::lock_guard lock(FMutex);
     FQueue.push_back(std::move(fn));
   }
-  FPosted.notify_all();
+  FWake.notify_all();
 }
+
+// ---------------------------------------------------------------- manual
 
 void ManualDispatcher::PostDelayed(int ms, std::function<void()> fn) {
   std::lock_guard lock(FMutex);
@@ -35,6 +39,16 @@ int ManualDispatcher::RunPending() {
   return ran;
 }
 
+std::optional<std::function<void()>> ManualDispatcher::TakeDue(std::int64_t limit) {
+  std::lock_guard lock(FMutex);
+  if (FDelayed.empty() || FDelayed.begin()->first.first > limit) return std::nullopt;
+  auto it = FDelayed.begin();
+  FNow = it->first.first;
+  std::function<void()> fn = std::move(it->second);
+  FDelayed.erase(it);
+  return fn;
+}
+
 void ManualDispatcher::AdvanceBy(std::int64_t ms) {
   std::int64_t target;
   {
@@ -43,35 +57,22 @@ void ManualDispatcher::AdvanceBy(std::int64_t ms) {
   }
   for (;;) {
     RunPending();
-    std::function<void()> fn;
-    {
-      std::lock_guard lock(FMutex);
-      if (FDelayed.empty() || FDelayed.begin()->first.first > target) {
-        FNow = target;
-        break;
-      }
-      auto it = FDelayed.begin();
-      FNow = it->first.first;
-      fn = std::move(it->second);
-      FDelayed.erase(it);
-    }
-    fn();
+    auto fn = TakeDue(target);
+    if (!fn) break;
+    (*fn)();
+  }
+  {
+    std::lock_guard lock(FMutex);
+    FNow = target;
   }
   RunPending();
 }
 
 bool ManualDispatcher::RunNextDelayed() {
   RunPending();
-  std::function<void()> fn;
-  {
-    std::lock_guard lock(FMutex);
-    if (FDelayed.empty()) return false;
-    auto it = FDelayed.begin();
-    FNow = it->first.first;
-    fn = std::move(it->second);
-    FDelayed.erase(it);
-  }
-  fn();
+  auto fn = TakeDue(std::numeric_limits<std::int64_t>::max());
+  if (!fn) return false;
+  (*fn)();
   RunPending();
   return true;
 }
@@ -93,7 +94,7 @@ bool ManualDispatcher::HasDelayed() const {
 
 bool ManualDispatcher::WaitForPosted(std::chrono::milliseconds timeout) {
   std::unique_lock lock(FMutex);
-  return FPosted.wait_for(lock, timeout, [this] { return !FQueue.empty(); });
+  return FWake.wait_for(lock, timeout, [this] { return !FQueue.empty(); });
 }
 
 bool ManualDispatcher::RunUntil(const std::function<bool()>& pred,
@@ -110,14 +111,6 @@ bool ManualDispatcher::RunUntil(const std::function<bool()>& pred,
 }
 
 // ---------------------------------------------------------------- loop
-
-void LoopDispatcher::Post(std::function<void()> fn) {
-  {
-    std::lock_guard lock(FMutex);
-    FQueue.push_back(std::move(fn));
-  }
-  FWake.notify_all();
-}
 
 void LoopDispatcher::PostDelayed(int ms, std::function<void()> fn) {
   {

@@ -9,18 +9,32 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "transport/Dispatcher.h"
 
 namespace verdalo {
 
+// What both loops share: a queue of posted work behind one lock, with a
+// condition to wake the loop when something is posted.
+class QueueDispatcher : public IDispatcher {
+ public:
+  void Post(std::function<void()> fn) override;
+
+ protected:
+  mutable std::mutex FMutex;
+  std::condition_variable FWake;
+  std::deque<std::function<void()>> FQueue;
+  // Orders delayed calls due at the same time by when they were scheduled.
+  std::uint64_t FSequence = 0;
+};
+
 // Nothing runs by itself: the test runs what was posted (RunPending) and moves
 // a virtual clock (AdvanceBy), which runs the delayed work that falls due, in
 // time order.
-class ManualDispatcher : public IDispatcher {
+class ManualDispatcher : public QueueDispatcher {
  public:
-  void Post(std::function<void()> fn) override;
   void PostDelayed(int ms, std::function<void()> fn) override;
 
   // Runs everything posted, including what those calls post; returns how many
@@ -47,21 +61,19 @@ class ManualDispatcher : public IDispatcher {
 
  private:
   std::function<void()> TakePosted();
+  // The earliest delayed call if it is due by limit, the clock moved to its
+  // time; nothing when none is.
+  std::optional<std::function<void()>> TakeDue(std::int64_t limit);
 
-  mutable std::mutex FMutex;
-  std::condition_variable FPosted;
-  std::deque<std::function<void()>> FQueue;
   std::multimap<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> FDelayed;
-  std::uint64_t FSequence = 0;
   std::int64_t FNow = 0;
 };
 
 // A real event loop on a steady clock, for programs without Qt.
-class LoopDispatcher : public IDispatcher {
+class LoopDispatcher : public QueueDispatcher {
  public:
   using Clock = std::chrono::steady_clock;
 
-  void Post(std::function<void()> fn) override;
   void PostDelayed(int ms, std::function<void()> fn) override;
 
   // Runs until Quit.
@@ -76,11 +88,7 @@ class LoopDispatcher : public IDispatcher {
   // Runs one due call, waiting at most until limit; false if none ran.
   bool RunOne(Clock::time_point limit);
 
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  std::deque<std::function<void()>> FQueue;
   std::multimap<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> FDelayed;
-  std::uint64_t FSequence = 0;
   bool FQuit = false;
 };
 

@@ -1,29 +1,17 @@
 #include "transport/UComPort.h"
 
 #include <cctype>
-#include <charconv>
 #include <stdexcept>
+
+#include "transport/Text.h"
 
 namespace verdalo {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 int WholeNumber(const std::string& text, const char* field) {
   int value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (text.empty() || ec != std::errc() || ptr != last) {
+  if (!ParseWholeNumber(text, value)) {
     throw std::invalid_argument("'" + text + "' is not a valid " + field);
   }
   return value;
@@ -32,13 +20,13 @@ int WholeNumber(const std::string& text, const char* field) {
 }  // namespace
 
 std::string SettingsField(const std::string& line, int k) {
-  std::string rest = Trim(line) + " ";
+  std::string rest = TrimBlanks(line) + " ";
   std::string field;
   for (int i = 0; i < k; ++i) {
     const size_t blank = rest.find(' ');
     if (blank == std::string::npos) return {};
-    field = Trim(rest.substr(0, blank));
-    rest = Trim(rest.substr(blank + 1, 50)) + " ";
+    field = TrimBlanks(rest.substr(0, blank));
+    rest = TrimBlanks(rest.substr(blank + 1, 50)) + " ";
   }
   return field;
 }

@@ -40,7 +40,8 @@ struct CodecFixture : ::testing::Test {
 TEST(Checksum, TablesGiveCrc16ModbusLowByteFirst) {
   const Bytes check = BytesOf("123456789");
   EXPECT_EQ(BitwiseModbus(check), 0x4B37);
-  // The codec's value is the two checksum bytes in frame order.
+  // The codec's value is the two checksum bytes in frame order: the register
+  // 0x4B37 goes out as 37 then 4B.
   EXPECT_EQ(TComunic::CalcCRC(check, check.size()), 0x374B);
 
   std::mt19937 rng(7);
@@ -124,6 +125,11 @@ TEST_F(CodecFixture, BuildersLayOutFramesAndReplyLengths) {
     EXPECT_TRUE(com.FReply.empty());
     EXPECT_FALSE(com.FIdle);
   }
+  // Written out in full: the register of 00 00 03 00 50 02 is 0x9EBD, and
+  // the frame carries it low byte first.
+  com.BuildRead(0, 0x0050, 2);
+  EXPECT_EQ(com.FFrame, (Bytes{0x00, 0x00, 0x03, 0x00, 0x50, 0x02, 0xBD, 0x9E}));
+
   com.Reset();
   EXPECT_TRUE(com.FFrame.empty());
   EXPECT_EQ(com.FReplyLength, 0);

@@ -236,6 +236,22 @@ TEST_F(ModbusSequencer, BadStepListsReachTheCaller) {
   EXPECT_EQ(seq.FSteps[0], 20);
 }
 
+TEST_F(ModbusSequencer, AnErrorInTheReplyHandlerStopsTheListAndSaysSo) {
+  struct FailingOwner : RecordingOwner {
+    void ActionAcknowledged(int) override { throw std::runtime_error("button gone"); }
+  } failing;
+  seq.FOwner = &failing;
+  Start("150,131");
+  ASSERT_EQ(Sent(), ClockFrame());
+  // It must not escape into the event loop that delivered the reply.
+  EXPECT_NO_THROW(seq.DataReceived(ClockReply()));
+  ASSERT_EQ(shell.status.size(), 1u);
+  EXPECT_NE(shell.status[0].find("150"), std::string::npos) << shell.status[0];
+  d.AdvanceBy(1000);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ModbusSequencer, ASendFailureStopsAtTheStepAndSaysSo) {
   port.SetSettings("/nonexistent/tty 9600 8 N 1 500");
   Start("150");

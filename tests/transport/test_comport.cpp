@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "transport/Dispatchers.h"
 #include "transport/PtyPair.h"
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 struct Delivery {
   bool complete = false;
   Bytes data;
+  std::thread::id thread = std::this_thread::get_id();  // where the callback ran
 };
 
 class PortFixture : public ::testing::Test {
@@ -55,7 +57,7 @@ class PortFixture : public ::testing::Test {
   std::optional<TComPort> port_;
 };
 
-const Bytes kRequest{0x00, 0x00, 0x03, 0x00, 0x50, 0x02, 0xC5, 0xE6};
+const Bytes kRequest{0x00, 0x00, 0x03, 0x00, 0x50, 0x02, 0xBD, 0x9E};
 const Bytes kEight{0x00, 0x00, 0x04, 0x00, 0x50, 0x02, 0x12, 0x34};
 
 TEST_F(PortFixture, ExchangeOutcomesEachDeliverExactlyOneCallback) {
@@ -100,6 +102,8 @@ TEST_F(PortFixture, ExchangeOutcomesEachDeliverExactlyOneCallback) {
     ASSERT_EQ(deliveries_.size(), 1u);
     EXPECT_EQ(deliveries_[0].complete, c.complete);
     EXPECT_EQ(deliveries_[0].data, c.expected);
+    // On the dispatcher's thread (here the test's), never on the reader's.
+    EXPECT_EQ(deliveries_[0].thread, std::this_thread::get_id());
     if (!c.complete) {
       EXPECT_GE(took, std::chrono::milliseconds(c.timeoutMs - 5));
     }
