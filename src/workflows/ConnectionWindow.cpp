@@ -71,6 +71,20 @@ int TConnectionWindow::AddRows(QGridLayout* grid, QWidget* parent, std::initiali
   return row;
 }
 
+int TConnectionWindow::AddIdentityRows(QGridLayout* grid) {
+  return AddRows(grid, Panel2,
+                 {
+                     {"StaticText14", "Address :"},
+                     {"StaticText16", "Type :"},
+                     {"StaticText17", "Serial Number :"},
+                     {"StaticText24", "Firmware :"},
+                     {"StaticText25", "Loader :"},
+                     {"StaticText6", "Hardware :"},
+                     {"StaticText1", "Installer :"},
+                     {"StaticText2", "Temperature :"},
+                 });
+}
+
 void TConnectionWindow::PortData(const Bytes& reply) { BaseManager().PortData(reply); }
 
 void TConnectionWindow::PortTimeout() { BaseManager().PortTimeout(); }

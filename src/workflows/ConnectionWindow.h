@@ -57,6 +57,8 @@ class TConnectionWindow : public QWidget, public IPortClient, public workflows::
   };
   static int AddRows(QGridLayout* grid, QWidget* parent, std::initializer_list<Row> rows,
                      int row = 0);
+  // The rows both summaries open with, Address to Temperature, in Panel2.
+  int AddIdentityRows(QGridLayout* grid);
 
  private:
   QVBoxLayout* FRoot = nullptr;

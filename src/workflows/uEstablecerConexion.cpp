@@ -14,30 +14,24 @@ TfEstablecerConexion::TfEstablecerConexion(TSecuencia& seq, TSession& session, I
 
   Panel1 = AddStatusPanel("Panel1");
   QGridLayout* grid = AddSummaryPanel();
-  int row = AddRows(grid, Panel2,
-                    {
-                        {"StaticText14", "Address :"},
-                        {"StaticText16", "Type :"},
-                        {"StaticText17", "Serial Number :"},
-                        {"StaticText24", "Firmware :"},
-                        {"StaticText25", "Loader :"},
-                        {"StaticText6", "Hardware :"},
-                        {"StaticText1", "Installer :"},
-                        {"StaticText2", "Temperature :"},
-                        {"StaticText3", "Voltage battery:"},
-                        {"StVoltage12V", "Voltage 12V:"},
-                        {"Sttiporadio", "Tipo Radio:"},
-                        {"Stcodigobanda", "Código Banda:"},
-                        {"StaticText11", "Model :"},
-                        {"StaticText4", "Solenoid Outputs"},
-                        {"StaticText5", "Flow Meters"},
-                        {"StaticText7", "Digital Inputs"},
-                        {"StaticText8", "Analog Inputs"},
-                        {"StaticText9", "Totalizers"},
-                        {"StaticText10", "bits Resolution"},
-                        {"StaticText12", "Tx Frequency Range :"},
-                        {"StaticText13", "Rx Frequency Range :"},
-                    });
+  int row = AddIdentityRows(grid);
+  row = AddRows(grid, Panel2,
+                {
+                    {"StaticText3", "Voltage battery:"},
+                    {"StVoltage12V", "Voltage 12V:"},
+                    {"Sttiporadio", "Tipo Radio:"},
+                    {"Stcodigobanda", "Código Banda:"},
+                    {"StaticText11", "Model :"},
+                    {"StaticText4", "Solenoid Outputs"},
+                    {"StaticText5", "Flow Meters"},
+                    {"StaticText7", "Digital Inputs"},
+                    {"StaticText8", "Analog Inputs"},
+                    {"StaticText9", "Totalizers"},
+                    {"StaticText10", "bits Resolution"},
+                    {"StaticText12", "Tx Frequency Range :"},
+                    {"StaticText13", "Rx Frequency Range :"},
+                },
+                row);
   ChkPuerto = new QCheckBox("COM Port available", Panel2);
   ChkPuerto->setObjectName("ChkPuerto");
   ChkPuerto->setEnabled(false);

@@ -10,18 +10,8 @@ TfHcuEstablecerConexion::TfHcuEstablecerConexion(TSecuencia& seq, TSession& sess
 
   Panel3 = AddStatusPanel("Panel3", 13);
   QGridLayout* grid = AddSummaryPanel();
-  const int row = AddRows(grid, Panel2,
-                          {
-                              {"StaticText14", "Address :"},
-                              {"StaticText16", "Type :"},
-                              {"StaticText17", "Serial Number :"},
-                              {"StaticText24", "Firmware :"},
-                              {"StaticText25", "Loader :"},
-                              {"StaticText6", "Hardware :"},
-                              {"StaticText1", "Installer :"},
-                              {"StaticText2", "Temperature :"},
-                              {"StaticText3", "Voltage :"},
-                          });
+  int row = AddIdentityRows(grid);
+  row = AddRows(grid, Panel2, {{"StaticText3", "Voltage :"}}, row);
   GroupBox1 = new QGroupBox("Resources :", Panel2);
   GroupBox1->setObjectName("GroupBox1");
   AddRows(new QGridLayout(GroupBox1), GroupBox1,

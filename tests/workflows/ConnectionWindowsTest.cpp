@@ -50,9 +50,12 @@ struct Host : IShellHost {
   IPortClient* Client() const { return dynamic_cast<IPortClient*>(active.data()); }
 };
 
-struct Rig : ::testing::Test {
-  Rig() { App(); }
-  QtDispatcher dispatcher;
+// The link to a simulated unit, on the suite's Qt dispatcher or on a manual
+// clock that the test moves itself.
+template <class Dispatcher>
+struct RigOn : ::testing::Test {
+  RigOn() { App(); }
+  Dispatcher dispatcher;
   Host host;
   TComPort port{"test",
                 [this](TComPort&, const Bytes& d) {
@@ -87,6 +90,7 @@ struct Rig : ::testing::Test {
     return QString("%1-%2").arg(unit.Peek(high)).arg(unit.Peek(high + 1));
   }
 };
+using Rig = RigOn<QtDispatcher>;
 
 struct FieldCase {
   int model;
@@ -193,26 +197,12 @@ TEST_F(ConnectionWindows, UnsupportedModelStops) {
 // Closing the window between two steps stops the list, closes the port and
 // sends nothing more. The pauses run on the test's own clock, so the window
 // goes exactly while the next step waits for its pause.
-TEST(ConnectionWindowsClosing, ClosingWhileReadingStopsTheConversation) {
-  App();
+using ConnectionWindowsClosing = RigOn<ManualDispatcher>;
+
+TEST_F(ConnectionWindowsClosing, ClosingWhileReadingStopsTheConversation) {
   sim::UnitSimulator unit(72);
   ASSERT_TRUE(unit.Start());
-  ManualDispatcher dispatcher;
-  Host host;
-  TComPort port{"test",
-                [&host](TComPort&, const Bytes& d) {
-                  if (auto* c = host.Client()) c->PortData(d);
-                },
-                [&host](TComPort&, const Bytes&) {
-                  if (auto* c = host.Client()) c->PortTimeout();
-                },
-                dispatcher};
-  TComunic com{port};
-  TSecuencia seq{com, dispatcher, host};
-  TSession session;
-  TStepCatalogue catalogue{session};
-  seq.SetCatalogue(&catalogue);
-  port.SetSettings(unit.SlavePath() + " 9600 8 N 1 400");
+  Attach(unit);
   com.FStepDelay = 20;
 
   QPointer<TfEstablecerConexion> w = new TfEstablecerConexion(seq, session, host, "/tmp/");
