@@ -97,7 +97,9 @@ class IStepOwner {
   virtual OwnerWrite TotalizerPayload(int /*n*/) { return {}; }
   virtual OwnerWrite UserTotalizerPayload(int /*n*/) { return {}; }
   // The 8 clock bytes written at 1472.
-  virtual Bytes ClockPayload() { return Bytes(8, 0); }
+  // An owner that does not set the clock gives nothing, and the write is
+  // refused rather than sending a zero date to the unit.
+  virtual Bytes ClockPayload() { return {}; }
   // The 16-bit alarm or overflow word written at `address`; -1 sends the
   // word the image holds there.
   virtual int WordToWrite(int /*address*/) { return -1; }

@@ -51,7 +51,7 @@ void TSecuenciaModbus::RunStep(int step) {
       break;
     case 150: {
       FStepDelay = FCom.FStepDelay;
-      const Bytes clock = FOwner != nullptr ? FOwner->ClockPayload() : Bytes(8, 0);
+      const Bytes clock = FOwner != nullptr ? FOwner->ClockPayload() : Bytes();
       FCom.BuildWriteRegisters(FSlave, kClockRegister, clock, kClockRegisters);
       FCom.SendFrame();
       break;

@@ -304,6 +304,21 @@ TEST(CatalogueRequests, AFrameThatCannotBeSentIsReported) {
   EXPECT_EQ(g.shell.send_failures.back(), "Could not recover from a sequence send exception = 700");
 }
 
+TEST(CatalogueRequests, AClockWriteWithoutAClockFromTheOwnerSendsNothing) {
+  // A window that does not set the clock must never write a zero date.
+  struct NoClockOwner : IStepOwner {};
+  for (int step : {930, 1930}) {
+    CatalogueFixture f;
+    f.SetModel(step == 930 ? 6 : 26);
+    NoClockOwner owner;
+    f.seq.FOwner = &owner;
+    EXPECT_EQ(f.Run(step).function, -1) << step;
+    ASSERT_FALSE(f.shell.send_failures.empty()) << step;
+    EXPECT_EQ(f.shell.send_failures.back(),
+              "Could not recover from a sequence send exception = " + std::to_string(step));
+  }
+}
+
 TEST(CatalogueRequests, CloseAndCloseWindowRows) {
   CatalogueFixture f;
   f.Start("0,3");
