@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // A settings file like the shipped one, with a short read timeout.
 std::string SettingsFilePath() {
   static const std::string path = [] {
-    const fs::path dir = fs::path(::testing::TempDir()) / (std::string("verdalo_cli_test_") + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         (std::string("verdalo_cli_test_") + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "Config.ini";
     std::ofstream f(file);
@@ -237,8 +238,8 @@ struct Program {
 };
 
 Program RunProgram(const std::string& args) {
-  const fs::path errFile = fs::path(::testing::TempDir()) /
-                             (std::string("verdalo_cli_stderr_") + std::to_string(::getpid()) + ".txt");
+  const fs::path errFile = fs::path(::testing::TempDir()) / (std::string("verdalo_cli_stderr_") +
+                                                             std::to_string(::getpid()) + ".txt");
   const std::string cmd =
       std::string(VERDALO_CLI_PATH) + " " + args + " 2>" + errFile.string() + " </dev/null";
   Program p;

@@ -104,7 +104,8 @@ TEST(CommandLine, HelpOnEveryCommand) {
 
 TEST(SerialPorts, ListsRealDevicesOnly) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(::testing::TempDir()) / ("verdalo_ports_scan_" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::path(::testing::TempDir()) / ("verdalo_ports_scan_" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "dev/serial/by-id");
   for (const char* name :
