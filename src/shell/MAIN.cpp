@@ -627,12 +627,17 @@ void TMainForm::Button5Click() {
   if (!FContext || ChildOpen()) return;
   UnitImage& image = Context().Session().Image;
   if (Context().WorkOffline) {
-    if (image.SluPresent()) return;
-    ShowStatus("");
-    if (!OpenChild("TfCreaPerfil")) return;
-    WhenNoChild([this] {
+    // Offline: with no unit in the image the offline connection window comes
+    // first; the connection manager opens once an image is there.
+    auto connectIfRead = [this] {
       if (Context().Session().Image.SluPresent()) OpenChild("TfEstablecerConexion");
-    });
+    };
+    if (image.SluPresent()) {
+      connectIfRead();
+      return;
+    }
+    if (!OpenChild("TfCreaPerfil")) return;
+    WhenNoChild(connectIfRead);
     return;
   }
   MarkAllUnknown();

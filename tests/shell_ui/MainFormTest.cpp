@@ -324,6 +324,26 @@ TEST_F(MainFormTest, RadioRegisterCorrectionAfterConnect) {
   }
 }
 
+TEST_F(MainFormTest, WorkOfflineConnectGoesThroughTheOfflineWindowWhenNothingIsRead) {
+  Fake("TfCreaPerfil", "fCreaPerfil");
+  Fake("TfEstablecerConexion", "fEstablecerConexion");
+  Form().WorkOffline1->setChecked(true);
+  Click("Button19");
+
+  Click("Button5");  // nothing read: the offline window
+  ASSERT_EQ(opened, QStringList{"TfCreaPerfil"});
+  SetSerial("12345678");  // it has put a unit into the image
+  CloseChildAndWait();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Form().ChildOpen(); }, 2000));
+  EXPECT_EQ(opened, (QStringList{"TfCreaPerfil", "TfEstablecerConexion"}));
+  CloseChildAndWait();
+
+  opened.clear();
+  Click("Button5");  // a unit in the image: straight to the connection manager
+  EXPECT_EQ(opened, QStringList{"TfEstablecerConexion"});
+  EXPECT_TRUE(Session().Image.SluPresent());
+}
+
 TEST_F(MainFormTest, PortDialogRoundTrip) {
   TfPort* dlg = Form().PortDialog();
   ASSERT_NE(dlg, nullptr);
@@ -358,6 +378,15 @@ TEST_F(MainFormTest, PortDialogRoundTrip) {
   EXPECT_EQ(format->currentText(), "8 N 1");
   EXPECT_EQ(port->currentText(), "COM 5");
   dlg->findChild<QPushButton*>("Button2")->click();
+
+  // The demo unit takes the port for this run; line 1 keeps the user's port.
+  Form().PortSettings1->trigger();
+  port->setCurrentIndex(port->count() - 1);
+  dlg->findChild<QPushButton*>("Button1")->click();
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  EXPECT_TRUE(Form().Context().DemoRunning());
+  EXPECT_EQ(Form().Context().Port().DevicePath().rfind("/dev/", 0), 0u);
+  EXPECT_EQ(Form().Context().Settings().Line(1), "5 19200 8 E 1 800");
 }
 
 TEST_F(MainFormTest, PortDialogLeavesAnUnknownPortEmptyAndKeepsIt) {
