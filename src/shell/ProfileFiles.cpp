@@ -257,17 +257,39 @@ std::string CheckBand(const std::vector<std::string>& lines, std::size_t first,
   return {};
 }
 
-FileResult LoadTable(const std::string& path, TSession& s, const Format& format,
-                     const char* completed) {
+// Reads a file of the format: its lines when it can be read, has the format's
+// number of lines and its checksum matches; else *error is the text to show.
+std::vector<std::string> ReadChecked(const std::string& path, const Format& format,
+                                     const char* wrongSize, const char* corrupted,
+                                     std::string* error) {
   ReadFile f = Read(path);
-  if (!f.error.empty()) return Fail(f.error);
-  if (f.lines.size() != LineCount(format) + 1) return Fail(kLoadWrongSize);
-  if (!ChecksumMatches(f.lines)) return Fail(kLoadCorrupted);
+  if (!f.error.empty()) {
+    *error = f.error;
+  } else if (f.lines.size() != LineCount(format) + 1) {
+    *error = wrongSize;
+  } else if (!ChecksumMatches(f.lines)) {
+    *error = corrupted;
+  }
+  return error->empty() ? f.lines : std::vector<std::string>{};
+}
+
+// Copies the byte lines of a checked file into the image, all or none.
+FileResult CopyIn(const std::vector<std::string>& lines, const Format& format, const char* aborted,
+                  TSession& s, const char* completed) {
   std::vector<Write> writes;
-  std::string err = CollectBytes(f.lines, format, "Load aborted !", &writes);
+  std::string err = CollectBytes(lines, format, aborted, &writes);
   if (!err.empty()) return Fail(err);
   Apply(s, writes);
   return {true, completed, {}};
+}
+
+FileResult LoadTable(const std::string& path, TSession& s, const Format& format,
+                     const char* completed) {
+  std::string err;
+  const std::vector<std::string> lines =
+      ReadChecked(path, format, kLoadWrongSize, kLoadCorrupted, &err);
+  if (!err.empty()) return Fail(err);
+  return CopyIn(lines, format, "Load aborted !", s, completed);
 }
 
 }  // namespace
@@ -338,10 +360,10 @@ FileResult SaveHcuPrograms(const std::string& chosenPath, const TSession& sessio
 FileResult MergeSluProfile(const std::string& path, TSession& session) {
   const char* aborted = "Merge aborted !";
   const Format& format = SluProfileFormat(SluLayoutFor(session.ModelCode()));
-  ReadFile f = Read(path);
-  if (!f.error.empty()) return Fail(f.error);
-  if (f.lines.size() != LineCount(format) + 1) return Fail(kMergeWrongSize);
-  if (!ChecksumMatches(f.lines)) return Fail(kMergeCorrupted);
+  std::string err;
+  const std::vector<std::string> lines =
+      ReadChecked(path, format, kMergeWrongSize, kMergeCorrupted, &err);
+  if (!err.empty()) return Fail(err);
 
   // Resources, lines 2 to 7: the unit must have at least what the file needs.
   const TSlu& unit = session.Slu;
@@ -349,41 +371,32 @@ FileResult MergeSluProfile(const std::string& path, TSession& session) {
                                 unit.Outputs,       unit.AnalogInputs, unit.AnalogResolution};
   for (std::size_t i = 0; i < 6; ++i) {
     const std::size_t line = 1 + i;
-    std::optional<std::int64_t> need = ParseNumber(f.lines[line]);
-    if (!need) return Fail(NotANumber(line, f.lines[line], aborted));
+    std::optional<std::int64_t> need = ParseNumber(lines[line]);
+    if (!need) return Fail(NotANumber(line, lines[line], aborted));
     if (have[i] < *need) return Fail(kMergeFewerResources);
   }
   // Radio band, lines 8 to 11: exactly the unit's limits.
-  std::string err = CheckBand(f.lines, 7, {unit.TxHigh, unit.TxLow, unit.RxHigh, unit.RxLow},
-                              kMergeSluBand, aborted);
+  err = CheckBand(lines, 7, {unit.TxHigh, unit.TxLow, unit.RxHigh, unit.RxLow}, kMergeSluBand,
+                  aborted);
   if (!err.empty()) return Fail(err);
 
-  std::vector<Write> writes;
-  err = CollectBytes(f.lines, format, aborted, &writes);
-  if (!err.empty()) return Fail(err);
-  Apply(session, writes);
-  return {true, kMergeCompleted, {}};
+  return CopyIn(lines, format, aborted, session, kMergeCompleted);
 }
 
 FileResult MergeHcuProfile(const std::string& path, TSession& session) {
   const char* aborted = "Merge aborted !";
   const Format& format = HcuProfileFormat();
-  ReadFile f = Read(path);
-  if (!f.error.empty()) return Fail(f.error);
-  if (f.lines.size() != LineCount(format) + 1) return Fail(kMergeWrongSize);
-  if (!ChecksumMatches(f.lines)) return Fail(kMergeCorrupted);
+  std::string err;
+  const std::vector<std::string> lines =
+      ReadChecked(path, format, kMergeWrongSize, kMergeCorrupted, &err);
+  if (!err.empty()) return Fail(err);
 
   // Radio band, lines 2 to 5: exactly the hub's four values.
   const THcu& hub = session.Hcu;
-  std::string err =
-      CheckBand(f.lines, 1, {hub.TxHigh, hub.TxLow, hub.RxHigh, hub.RxLow}, kMergeHcuBand, aborted);
+  err = CheckBand(lines, 1, {hub.TxHigh, hub.TxLow, hub.RxHigh, hub.RxLow}, kMergeHcuBand, aborted);
   if (!err.empty()) return Fail(err);
 
-  std::vector<Write> writes;
-  err = CollectBytes(f.lines, format, aborted, &writes);
-  if (!err.empty()) return Fail(err);
-  Apply(session, writes);
-  return {true, kMergeCompleted, {}};
+  return CopyIn(lines, format, aborted, session, kMergeCompleted);
 }
 
 FileResult LoadSluPrograms(const std::string& path, TSession& session) {
