@@ -36,29 +36,30 @@ FrameReader::Candidate FrameReader::Quilbus(std::size_t at) const {
   }
   const std::uint16_t station = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
   c.ours = station == 0 || station == station_;
+  // Offset of the count byte: after a 2-byte address (0x03, 0x0E) or a
+  // 3-byte one (0x0C).
+  std::size_t countAt = 5;
   switch (b[2]) {
     case 0x03:
       c.type = FrameType::Read;
-      c.length = 8;
       break;
     case 0x0E:
       c.type = FrameType::Write;
-      if (left < 6) {
-        c.fit = Fit::NeedMore;
-        return c;
-      }
-      c.length = static_cast<std::size_t>(b[5]) + 8;
       break;
     case 0x0C:
       c.type = FrameType::LongWrite;
-      if (left < 7) {
-        c.fit = Fit::NeedMore;
-        return c;
-      }
-      c.length = static_cast<std::size_t>(b[6]) + 9;
+      countAt = 6;
       break;
     default:
       return c;
+  }
+  if (c.type == FrameType::Read) {
+    c.length = 8;
+  } else if (left <= countAt) {
+    c.fit = Fit::NeedMore;
+    return c;
+  } else {
+    c.length = b[countAt] + countAt + 3;  // header, data, checksum
   }
   if (left < c.length) {
     // A read's count byte is known only with the whole frame; counts of 0
@@ -67,8 +68,7 @@ FrameReader::Candidate FrameReader::Quilbus(std::size_t at) const {
     c.fit = Fit::NeedMore;
     return c;
   }
-  const std::uint8_t count = c.type == FrameType::LongWrite ? b[6] : b[5];
-  if (count == 0) return Candidate{};
+  if (b[countAt] == 0) return Candidate{};
   c.fit = CrcOk(b, c.length) ? Fit::Valid : Fit::Invalid;
   return c;
 }
@@ -118,22 +118,17 @@ RequestFrame FrameReader::Extract(std::size_t at, const Candidate& c) {
   f.raw.assign(b, b + c.length);
   switch (c.type) {
     case FrameType::Read:
-      f.station = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
-      f.address = static_cast<std::uint32_t>((b[3] << 8) | b[4]);
-      f.count = b[5];
-      break;
     case FrameType::Write:
+    case FrameType::LongWrite: {
+      const bool wide = c.type == FrameType::LongWrite;
+      const std::size_t countAt = wide ? 6 : 5;
       f.station = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
       f.address = static_cast<std::uint32_t>((b[3] << 8) | b[4]);
-      f.count = b[5];
-      f.data.assign(b + 6, b + 6 + f.count);
+      if (wide) f.address = (f.address << 8) | b[5];
+      f.count = b[countAt];
+      if (c.type != FrameType::Read) f.data.assign(b + countAt + 1, b + countAt + 1 + f.count);
       break;
-    case FrameType::LongWrite:
-      f.station = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
-      f.address = static_cast<std::uint32_t>((b[3] << 16) | (b[4] << 8) | b[5]);
-      f.count = b[6];
-      f.data.assign(b + 7, b + 7 + f.count);
-      break;
+    }
     case FrameType::ModbusRead:
       f.station = b[0];
       f.address = static_cast<std::uint32_t>((b[2] << 8) | b[3]);

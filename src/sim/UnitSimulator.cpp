@@ -60,6 +60,13 @@ int WeekdayMondayFirst(const std::tm& t) { return t.tm_wday == 0 ? 7 : t.tm_wday
 
 }  // namespace
 
+int WireTimeMs(std::size_t bytes, int baud, int bitsPerByte) {
+  if (baud <= 0 || bitsPerByte <= 0) return 0;
+  const auto bits = static_cast<std::uint64_t>(bytes) * static_cast<std::uint64_t>(bitsPerByte);
+  const auto rate = static_cast<std::uint64_t>(baud);
+  return static_cast<int>((bits * 1000 + rate - 1) / rate);
+}
+
 const char* FaultName(FaultKind kind) {
   switch (kind) {
     case FaultKind::None:
@@ -91,6 +98,30 @@ bool ParseFaultName(const std::string& name, FaultKind* kind) {
   return false;
 }
 
+namespace {
+
+double* RateOf(FaultRates& rates, FaultKind kind) {
+  switch (kind) {
+    case FaultKind::Drop:
+      return &rates.drop;
+    case FaultKind::Corrupt:
+      return &rates.corrupt;
+    case FaultKind::Truncate:
+      return &rates.truncate;
+    case FaultKind::Garbage:
+      return &rates.garbage;
+    case FaultKind::Late:
+      return &rates.late;
+    case FaultKind::WrongStation:
+      return &rates.wrongStation;
+    case FaultKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* error) {
   FaultRates out;
   std::stringstream in(text);
@@ -111,28 +142,7 @@ bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* er
       if (error) *error = "fault rate must be a number from 0 to 1: \"" + item + "\"";
       return false;
     }
-    switch (kind) {
-      case FaultKind::Drop:
-        out.drop = rate;
-        break;
-      case FaultKind::Corrupt:
-        out.corrupt = rate;
-        break;
-      case FaultKind::Truncate:
-        out.truncate = rate;
-        break;
-      case FaultKind::Garbage:
-        out.garbage = rate;
-        break;
-      case FaultKind::Late:
-        out.late = rate;
-        break;
-      case FaultKind::WrongStation:
-        out.wrongStation = rate;
-        break;
-      case FaultKind::None:
-        break;
-    }
+    *RateOf(out, kind) = rate;
   }
   *rates = out;
   return true;
@@ -182,6 +192,9 @@ struct UnitSimulator::Impl {
   bool WaitWake(int ms);  // true when Stop() asked to leave
   void Handle(const RequestFrame& frame);
   Bytes Answer(const RequestFrame& frame);  // under mu
+  bool RegistersHeld(std::uint32_t first, std::size_t count) const;
+  Bytes ReadRegisters(const RequestFrame& frame);   // without the checksum
+  Bytes WriteRegisters(const RequestFrame& frame);  // without the checksum
   void RefreshLive(std::uint32_t address, std::size_t count);
   void AfterWrite(std::uint32_t address, const Bytes& data);
   void Order(std::uint8_t code, std::uint32_t parameter);
@@ -286,13 +299,10 @@ void UnitSimulator::Impl::Handle(const RequestFrame& frame) {
     if (silent) return;
     fault = ChooseFault(exchange);
     reply = Answer(frame);
-    delayMs = turnaroundMs;
-    if (baud > 0)
-      delayMs += static_cast<int>((reply.size() * static_cast<std::size_t>(bitsPerByte) * 1000 +
-                                   static_cast<std::size_t>(baud) - 1) /
-                                  static_cast<std::size_t>(baud));
-    if (fault == FaultKind::Late) delayMs += lateMs;
     reply = Spoil(std::move(reply), fault, modbus);
+    // The bytes actually sent take their time on the wire, garbage included.
+    delayMs = turnaroundMs + WireTimeMs(reply.size(), baud, bitsPerByte);
+    if (fault == FaultKind::Late) delayMs += lateMs;
   }
   if (fault == FaultKind::Drop) return;
   if (delayMs > 0 && WaitWake(delayMs)) return;
@@ -313,11 +323,9 @@ FaultKind UnitSimulator::Impl::ChooseFault(int exchange) {
   }
   std::uniform_real_distribution<double> roll(0.0, 1.0);
   double x = roll(rng);
-  const std::pair<double, FaultKind> table[] = {
-      {rates.drop, FaultKind::Drop},         {rates.corrupt, FaultKind::Corrupt},
-      {rates.truncate, FaultKind::Truncate}, {rates.garbage, FaultKind::Garbage},
-      {rates.late, FaultKind::Late},         {rates.wrongStation, FaultKind::WrongStation}};
-  for (const auto& [rate, kind] : table) {
+  for (FaultKind kind : {FaultKind::Drop, FaultKind::Corrupt, FaultKind::Truncate,
+                         FaultKind::Garbage, FaultKind::Late, FaultKind::WrongStation}) {
+    const double rate = *RateOf(rates, kind);
     if (x < rate) return kind;
     x -= rate;
   }
@@ -374,46 +382,61 @@ Bytes UnitSimulator::Impl::Answer(const RequestFrame& f) {
       break;
     }
     case FrameType::Write:
-      m.PokeBlock(f.address, f.data);
-      AfterWrite(f.address, f.data);
-      reply.assign(f.raw.begin(), f.raw.begin() + 6);
-      break;
     case FrameType::LongWrite:
       m.PokeBlock(f.address, f.data);
       AfterWrite(f.address, f.data);
-      reply.assign(f.raw.begin(), f.raw.begin() + 7);
+      // The echo of the header: everything before the data.
+      reply.assign(f.raw.begin(), f.raw.end() - static_cast<std::ptrdiff_t>(f.data.size() + 2));
       break;
-    case FrameType::ModbusRead: {
-      RefreshLive(kHubClock, 7);
-      reply = {f.raw[0], 3, static_cast<std::uint8_t>(f.count * 2)};
-      for (std::size_t i = 0; i < f.count; ++i) {
-        const auto reg = static_cast<std::uint16_t>(f.address + i);
-        const auto it = setup.registers.find(reg);
-        const std::uint16_t v = it == setup.registers.end() ? 0 : it->second;
-        reply.push_back(static_cast<std::uint8_t>(v >> 8));
-        reply.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    case FrameType::ModbusRead:
+    case FrameType::ModbusWrite:
+      if (!RegistersHeld(f.address, f.count)) {
+        // As any Modbus slave: exception 2, illegal data address.
+        reply = {f.raw[0], static_cast<std::uint8_t>(f.raw[1] | 0x80), 0x02};
+      } else if (f.type == FrameType::ModbusRead) {
+        reply = ReadRegisters(f);
+      } else {
+        reply = WriteRegisters(f);
       }
       break;
-    }
-    case FrameType::ModbusWrite: {
-      for (std::size_t i = 0; i < f.count; ++i) {
-        setup.registers[static_cast<std::uint16_t>(f.address + i)] =
-            static_cast<std::uint16_t>((f.data[2 * i] << 8) | f.data[2 * i + 1]);
-      }
-      if (Overlaps(f.address, f.count, kHubClockRegisters, 4)) {
-        Bytes clock;
-        for (std::uint16_t r = kHubClockRegisters; r < kHubClockRegisters + 4; ++r) {
-          clock.push_back(static_cast<std::uint8_t>(setup.registers[r] >> 8));
-          clock.push_back(static_cast<std::uint8_t>(setup.registers[r] & 0xFF));
-        }
-        SetHubClock(clock);
-      }
-      reply.assign(f.raw.begin(), f.raw.begin() + 6);
-      break;
-    }
   }
   AppendCrc(reply);
   return reply;
+}
+
+bool UnitSimulator::Impl::RegistersHeld(std::uint32_t first, std::size_t count) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (first + i > 0xFFFF || setup.registers.count(static_cast<std::uint16_t>(first + i)) == 0)
+      return false;
+  }
+  return true;
+}
+
+Bytes UnitSimulator::Impl::ReadRegisters(const RequestFrame& f) {
+  RefreshLive(kHubClock, 7);
+  Bytes reply = {f.raw[0], 3, static_cast<std::uint8_t>(f.count * 2)};
+  for (std::size_t i = 0; i < f.count; ++i) {
+    const std::uint16_t v = setup.registers.at(static_cast<std::uint16_t>(f.address + i));
+    reply.push_back(static_cast<std::uint8_t>(v >> 8));
+    reply.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  }
+  return reply;
+}
+
+Bytes UnitSimulator::Impl::WriteRegisters(const RequestFrame& f) {
+  for (std::size_t i = 0; i < f.count; ++i) {
+    setup.registers[static_cast<std::uint16_t>(f.address + i)] =
+        static_cast<std::uint16_t>((f.data[2 * i] << 8) | f.data[2 * i + 1]);
+  }
+  if (Overlaps(f.address, f.count, kHubClockRegisters, 4)) {
+    Bytes clock;
+    for (std::uint16_t r = kHubClockRegisters; r < kHubClockRegisters + 4; ++r) {
+      clock.push_back(static_cast<std::uint8_t>(setup.registers[r] >> 8));
+      clock.push_back(static_cast<std::uint8_t>(setup.registers[r] & 0xFF));
+    }
+    SetHubClock(clock);
+  }
+  return Bytes(f.raw.begin(), f.raw.begin() + 6);
 }
 
 void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) {

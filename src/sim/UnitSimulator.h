@@ -47,6 +47,11 @@ enum class FaultKind {
   WrongStation,  // the reply carries another station address (checksum fixed up)
 };
 
+// Time on the wire of `bytes` bytes at `baud`, each byte taking bitsPerByte
+// bits (start + data + parity + stop), rounded up to whole milliseconds;
+// 0 when baud is 0.
+int WireTimeMs(std::size_t bytes, int baud, int bitsPerByte);
+
 const char* FaultName(FaultKind kind);
 // "drop", "corrupt", "truncate", "garbage", "late", "wrongstation".
 bool ParseFaultName(const std::string& name, FaultKind* kind);
@@ -125,7 +130,7 @@ class UnitSimulator {
   void FailExchange(int exchange, FaultKind kind);
   void SetFaultRates(const FaultRates& rates, std::uint32_t seed = 1);
   void ClearFaults();
-  void SetLateDelay(int ms);  // delay of a Late reply; default 1500 ms
+  void SetLateDelay(int ms);  // delay of a Late reply; default 1000 ms
 
   // Line realism, off by default. SetBaud(0) sends at once; otherwise each
   // reply waits its time on the wire: (1 start + dataBits + parity + stop)

@@ -1,15 +1,15 @@
 // verdalo-unitsim: a simulated field unit or hub on a pseudo-terminal.
 #include <signal.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
 
 #include "sim/Presets.h"
+#include "sim/TerminalLink.h"
 #include "sim/UnitSimulator.h"
 
 namespace {
@@ -38,10 +38,10 @@ const char kUsage[] =
     "  --transcript        print every request and reply with a timestamp\n"
     "  --help              this text\n";
 
-bool Number(const char* text, long lo, long hi, long* out) {
+bool Number(const char* text, long lo, long hi, int base, long* out) {
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(text, &end, 10);
+  const long v = std::strtol(text, &end, base);
   if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
   *out = v;
   return true;
@@ -59,62 +59,67 @@ int main(int argc, char** argv) {
   long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1;
   std::string profile, dump, saveDump, link, faults;
   bool silent = false, transcript = false, parity = false;
+
+  struct NumberOption {
+    const char* name;
+    long* value;
+    long lo, hi;
+    int base;
+    const char* needs;
+  };
+  const NumberOption numbers[] = {
+      {"--model", &model, 0, 255, 10, "a code 0..255"},
+      {"--station", &station, 0, 0xFFFF, 16, "a hexadecimal address 0..FFFF"},
+      {"--baud", &baud, 1, 4000000, 10, "a rate"},
+      {"--turnaround", &turnaround, 0, 60000, 10, "milliseconds"},
+      {"--seed", &seed, 0, 0xFFFFFFFFL, 10, "a number"},
+      {"--late", &late, 0, 600000, 10, "milliseconds"},
+  };
+  struct TextOption {
+    const char* name;
+    std::string* value;
+    const char* needs;
+  };
+  const TextOption texts[] = {
+      {"--profile", &profile, "a file"},    {"--dump", &dump, "a file"},
+      {"--save-dump", &saveDump, "a file"}, {"--link", &link, "a path"},
+      {"--fault", &faults, "a list"},
+  };
+  struct FlagOption {
+    const char* name;
+    bool* value;
+  };
+  const FlagOption flags[] = {
+      {"--parity", &parity}, {"--silent", &silent}, {"--transcript", &transcript}};
+
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)name;
-      return argv[++i];
-    };
-    const char* v = nullptr;
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
-    } else if (arg == "--model") {
-      if (!(v = value("--model")) || !Number(v, 0, 255, &model))
-        return Fail("--model needs a code 0..255");
-    } else if (arg == "--profile") {
-      if (!(v = value("--profile"))) return Fail("--profile needs a file");
-      profile = v;
-    } else if (arg == "--dump") {
-      if (!(v = value("--dump"))) return Fail("--dump needs a file");
-      dump = v;
-    } else if (arg == "--save-dump") {
-      if (!(v = value("--save-dump"))) return Fail("--save-dump needs a file");
-      saveDump = v;
-    } else if (arg == "--station") {
-      char* end = nullptr;
-      if (!(v = value("--station"))) return Fail("--station needs a hexadecimal address");
-      station = std::strtol(v, &end, 16);
-      if (end == v || *end != '\0' || station < 0 || station > 0xFFFF)
-        return Fail("--station needs a hexadecimal address 0..FFFF");
-    } else if (arg == "--link") {
-      if (!(v = value("--link"))) return Fail("--link needs a path");
-      link = v;
-    } else if (arg == "--baud") {
-      if (!(v = value("--baud")) || !Number(v, 1, 4000000, &baud))
-        return Fail("--baud needs a rate");
-    } else if (arg == "--parity") {
-      parity = true;
-    } else if (arg == "--turnaround") {
-      if (!(v = value("--turnaround")) || !Number(v, 0, 60000, &turnaround))
-        return Fail("--turnaround needs milliseconds");
-    } else if (arg == "--fault") {
-      if (!(v = value("--fault"))) return Fail("--fault needs a list");
-      faults = v;
-    } else if (arg == "--seed") {
-      if (!(v = value("--seed")) || !Number(v, 0, 0xFFFFFFFFL, &seed))
-        return Fail("--seed needs a number");
-    } else if (arg == "--late") {
-      if (!(v = value("--late")) || !Number(v, 0, 600000, &late))
-        return Fail("--late needs milliseconds");
-    } else if (arg == "--silent") {
-      silent = true;
-    } else if (arg == "--transcript") {
-      transcript = true;
-    } else {
-      return Fail("unknown option " + arg + " (see --help)");
     }
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool known = false;
+    for (const NumberOption& o : numbers) {
+      if (arg != o.name) continue;
+      if (!next || !Number(next, o.lo, o.hi, o.base, o.value))
+        return Fail(arg + " needs " + o.needs);
+      ++i;
+      known = true;
+    }
+    for (const TextOption& o : texts) {
+      if (arg != o.name) continue;
+      if (!next) return Fail(arg + " needs " + o.needs);
+      *o.value = next;
+      ++i;
+      known = true;
+    }
+    for (const FlagOption& o : flags) {
+      if (arg != o.name) continue;
+      *o.value = true;
+      known = true;
+    }
+    if (!known) return Fail("unknown option " + arg + " (see --help)");
   }
   if (!profile.empty() && !dump.empty()) return Fail("--profile and --dump exclude each other");
 
@@ -160,12 +165,9 @@ int main(int argc, char** argv) {
   }
   if (!unit.Start(&error)) return Fail(error);
   const std::string path = unit.SlavePath();
-  if (!link.empty()) {
-    ::unlink(link.c_str());  // a stale link of an earlier run
-    if (::symlink(path.c_str(), link.c_str()) != 0) {
-      unit.Stop();
-      return Fail("cannot make link " + link + ": " + std::strerror(errno));
-    }
+  if (!link.empty() && !MakeTerminalLink(link, path, &error)) {
+    unit.Stop();
+    return Fail(error);
   }
   {
     std::lock_guard<std::mutex> lock(outMutex);
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   unit.Stop();
-  if (!link.empty()) ::unlink(link.c_str());
+  if (!link.empty()) RemoveTerminalLink(link, path);
   if (!saveDump.empty() && !SaveMemoryDump(unit.Snapshot(), saveDump, &error)) return Fail(error);
   return 0;
 }

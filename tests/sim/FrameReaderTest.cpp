@@ -17,38 +17,44 @@ FrameReader Reader(std::uint16_t station = 0x0501, bool modbus = false) {
 }  // namespace
 
 TEST(FrameReader, TakesEveryKindOfRequestWithItsFields) {
+  struct Case {
+    Bytes frame;
+    FrameType type;
+    std::uint16_t station;
+    std::uint32_t address;
+    std::size_t count;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {Read(0x0501, 0x020A, 1), FrameType::Read, 0x0501, 0x020A, 1, {}},
+      {Write(0x0501, 0x0500, {14, 0, 0, 0}), FrameType::Write, 0x0501, 0x0500, 4, {14, 0, 0, 0}},
+      {LongWrite(0x0501, 0x01234D, {1, 2, 3}),
+       FrameType::LongWrite,
+       0x0501,
+       0x01234D,
+       3,
+       {1, 2, 3}},
+      {ModbusRead(5, 0x2000, 31), FrameType::ModbusRead, 5, 0x2000, 31, {}},
+      {ModbusWrite(5, 0x3008, {0, 1, 2, 3, 4, 5, 6, 7}),
+       FrameType::ModbusWrite,
+       5,
+       0x3008,
+       4,
+       {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
   FrameReader r = Reader(0x0501, true);
-  r.Feed(Read(0x0501, 0x020A, 1));
-  r.Feed(Write(0x0501, 0x0500, {14, 0, 0, 0}));
-  r.Feed(LongWrite(0x0501, 0x01234D, {1, 2, 3}));
-  r.Feed(ModbusRead(5, 0x2000, 31));
-  r.Feed(ModbusWrite(5, 0x3008, {0, 1, 2, 3, 4, 5, 6, 7}));
-  auto f = r.Next();
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->type, FrameType::Read);
-  EXPECT_EQ(f->station, 0x0501);
-  EXPECT_EQ(f->address, 0x020Au);
-  EXPECT_EQ(f->count, 1u);
-  f = r.Next();
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->type, FrameType::Write);
-  EXPECT_EQ(f->data, (Bytes{14, 0, 0, 0}));
-  f = r.Next();
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->type, FrameType::LongWrite);
-  EXPECT_EQ(f->address, 0x01234Du);
-  EXPECT_EQ(f->data, (Bytes{1, 2, 3}));
-  f = r.Next();
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->type, FrameType::ModbusRead);
-  EXPECT_EQ(f->station, 5);
-  EXPECT_EQ(f->address, 0x2000u);
-  EXPECT_EQ(f->count, 31u);
-  f = r.Next();
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->type, FrameType::ModbusWrite);
-  EXPECT_EQ(f->count, 4u);
-  EXPECT_EQ(f->data.size(), 8u);
+  for (const Case& c : cases) r.Feed(c.frame);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(verdalo::HexText(c.frame));
+    const auto f = r.Next();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->type, c.type);
+    EXPECT_EQ(f->raw, c.frame);
+    EXPECT_EQ(f->station, c.station);
+    EXPECT_EQ(f->address, c.address);
+    EXPECT_EQ(f->count, c.count);
+    EXPECT_EQ(f->data, c.data);
+  }
   EXPECT_FALSE(r.Next());
   EXPECT_EQ(r.Pending(), 0u);
 }

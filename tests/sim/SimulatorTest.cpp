@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
 #include "SimLine.h"
 #include "sim/HistoryLog.h"
+#include "sim/TerminalLink.h"
 #include "sim/UnitSimulator.h"
 
 using namespace verdalo::sim;
@@ -236,6 +239,30 @@ TEST_F(SimulatorTest, ModbusReadAndWriteOnAHub) {
   EXPECT_TRUE(line->Exchange(ModbusRead(6, 0x2000, 1), 7, 150).empty());  // another slave
 }
 
+TEST_F(SimulatorTest, ModbusRegistersTheHubDoesNotHoldGiveAnException) {
+  Open(73);
+  struct Case {
+    Bytes request;
+    std::uint8_t function;
+  };
+  const Case cases[] = {
+      {ModbusRead(5, 0x1000, 1), 0x83},              // nothing there
+      {ModbusRead(5, 0x2000, 32), 0x83},             // one past the status registers
+      {ModbusRead(5, 0xFFFF, 2), 0x83},              // past the end of the register space
+      {ModbusWrite(5, 0x4000, {0, 1}), 0x90},        // nothing there
+      {ModbusWrite(5, 0x300F, {0, 1, 2, 3}), 0x90},  // runs past the clock registers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(verdalo::HexText(c.request));
+    const Bytes reply = line->Exchange(c.request, 5);
+    ASSERT_EQ(reply.size(), 5u);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), (Bytes{5, c.function, 0x02}));
+    EXPECT_TRUE(GoodCrc(reply));
+  }
+  EXPECT_EQ(unit->PeekRegister(0x300F), 0u);  // a refused write changes nothing
+  EXPECT_EQ(line->Exchange(ModbusRead(5, 0x3008, 4), 13).size(), 13u);
+}
+
 TEST_F(SimulatorTest, FieldUnitsIgnoreModbus) {
   Open(72);
   EXPECT_TRUE(line->Exchange(ModbusRead(5, 0x2000, 1), 7, 150).empty());
@@ -368,4 +395,51 @@ TEST(Mbpoll, ReadsHoldingRegistersFromTheSimulatedHub) {
   const std::string temperature = "[8192]: \t" + std::to_string(hub.Peek(1360));
   EXPECT_NE(output.find(temperature), std::string::npos) << output;
   EXPECT_NE(output.find("[8222]:"), std::string::npos) << output;
+}
+
+TEST(WireTime, EveryBitOfEveryByteCounts) {
+  struct Case {
+    std::size_t bytes;
+    int baud, bitsPerByte, ms;
+  };
+  const Case cases[] = {
+      {10, 9600, 10, 11},                    // 8N1: 100 bits = 10.4 ms, rounded up
+      {10, 9600, 11, 12},                    // 8E1: a parity bit per byte
+      {120, 1200, 11, 1100},                 // 120 bytes of 11 bits at 1200 baud
+      {8, 19200, 10, 5},     {8, 0, 10, 0},  // no line realism
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WireTimeMs(c.bytes, c.baud, c.bitsPerByte), c.ms)
+        << c.bytes << " bytes at " << c.baud << " baud, " << c.bitsPerByte << " bits";
+}
+
+TEST(TerminalLink, ReplacesOnlyALinkAndRemovesOnlyItsOwn) {
+  const std::string dir = ::testing::TempDir() + "simlink" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string link = dir + "/unit", file = dir + "/notes.txt";
+  std::string error;
+
+  ASSERT_TRUE(MakeTerminalLink(link, "/dev/pts/98", &error)) << error;
+  ASSERT_TRUE(MakeTerminalLink(link, "/dev/pts/99", &error)) << error;  // an earlier run's link
+  char target[64] = {};
+  ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/pts/99");
+
+  RemoveTerminalLink(link, "/dev/pts/98");  // another run's terminal: kept
+  struct stat st {};
+  EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+  RemoveTerminalLink(link, "/dev/pts/99");
+  EXPECT_NE(::lstat(link.c_str(), &st), 0);
+
+  // A user's file at that path is never deleted.
+  std::ofstream(file) << "field notes";
+  EXPECT_FALSE(MakeTerminalLink(file, "/dev/pts/99", &error));
+  EXPECT_NE(error.find(file), std::string::npos);
+  RemoveTerminalLink(file, "/dev/pts/99");
+  std::string kept;
+  std::getline(std::ifstream(file), kept);
+  EXPECT_EQ(kept, "field notes");
+
+  std::remove(file.c_str());
+  ::rmdir(dir.c_str());
 }
