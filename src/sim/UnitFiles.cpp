@@ -1,5 +1,6 @@
 // Units from files: profiles of the suite and plain memory dumps.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -65,9 +66,90 @@ int GuessModel(const std::vector<std::string>& lines) {
     if (name.rfind("SLUG6ACT_", 0) == 0) return 70;
     return 63;
   }
+  if (name.rfind("SLUG6CMPG4_", 0) == 0) return 71;
   if (name.rfind("VRG5N", 0) == 0) return 34;
   if (name == "010103 e-Seep") return 27;
   return 20;
+}
+
+// A decimal band value of a profile (units of 100 Hz), -1 if the line is none.
+long long BandLine(const std::string& line) {
+  if (line.empty() || line.size() > 12) return -1;
+  long long value = 0;
+  for (char c : line) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The 24-bit value near `guess` that `decode` turns into `frequency`, or -1.
+template <typename Decode>
+long long Radio24For(long long frequency, double guess, Decode decode) {
+  const long long centre = std::llround(guess);
+  for (long long v : {centre, centre - 1, centre + 1}) {
+    if (v >= 0 && v <= 0xFFFFFF && decode(v) == frequency) return v;
+  }
+  return -1;
+}
+
+// Frequencies in units of 100 Hz kept as value / 0.65536 (G5 and later, hub 73).
+long long Fine24(long long frequency) {
+  return Radio24For(frequency, frequency * 0.65536,
+                    [](long long v) { return std::llround(static_cast<double>(v) / 0.65536); });
+}
+
+bool PokeFine(UnitMemory& m, std::uint32_t high, std::uint32_t low, long long txHigh,
+              long long txLow) {
+  const long long h = Fine24(txHigh), l = Fine24(txLow);
+  if (h < 0 || l < 0) return false;
+  m.PokeValue(high, 3, static_cast<std::uint32_t>(h));
+  m.PokeValue(low, 3, static_cast<std::uint32_t>(l));
+  return true;
+}
+
+// Puts the band a profile was made for (transmit high, transmit low, receive
+// high, receive low; units of 100 Hz) into the unit's radio settings, so that
+// the suite reads the same band back and merges the profile. A band the
+// unit's fields cannot hold leaves the preset's.
+void SetBand(UnitSetup& setup, int model, const long long band[4]) {
+  UnitMemory& m = setup.memory;
+  const long long txHigh = band[0], txLow = band[1], rxLow = band[3];
+  if (setup.kind == UnitKind::Hub) {
+    if (model == 73) {
+      PokeFine(m, 1410, 1413, txHigh, txLow);
+      return;
+    }
+    const double step = model == 44 ? 0.0125 : 0.00625;
+    long long values[4];
+    for (int i = 0; i < 4; ++i) {
+      values[i] = Radio24For(band[i], band[i] / (10000 * step), [step](long long v) {
+        return static_cast<long long>(std::trunc(static_cast<double>(v) * 10000 * step));
+      });
+      if (values[i] < 0) return;
+    }
+    for (int i = 0; i < 4; ++i)
+      m.PokeValue(16 + 3 * static_cast<std::uint32_t>(i), 3, static_cast<std::uint32_t>(values[i]));
+    return;
+  }
+  if (model >= 63) {
+    PokeFine(m, 706, 709, txHigh, txLow);
+  } else if (model >= 34) {
+    PokeFine(m, 642, 645, txHigh, txLow);
+  } else {
+    // Classic units: base frequencies and a channel count in 12.5 kHz steps.
+    const long long span = txHigh - txLow;
+    if (txLow % 125 != 0 || rxLow % 125 != 0 || span < 0 || span % 125 != 0) return;
+    long long channels = span / 125;
+    const bool wide = channels > 255;
+    if (wide && channels % 4 != 0) return;
+    if (wide) channels /= 4;
+    if (channels > 255 || txLow / 125 > 0xFFFFFF || rxLow / 125 > 0xFFFFFF) return;
+    m.PokeValue(544, 3, static_cast<std::uint32_t>(txLow / 125));
+    m.PokeValue(547, 3, static_cast<std::uint32_t>(rxLow / 125));
+    m.Poke(550, static_cast<std::uint8_t>(channels));
+    m.Poke(559, static_cast<std::uint8_t>(wide ? (m.Peek(559) | 1) : (m.Peek(559) & ~1)));
+  }
 }
 
 }  // namespace
@@ -84,8 +166,10 @@ std::optional<UnitSetup> LoadProfile(const std::string& path, int modelCode, std
   }
   std::string body;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) body += lines[i] + "\r\n";
+  // The checksum bytes in the order the line carries them: low byte first.
+  const std::uint16_t sum = Crc16(BytesOf(body));
   char crc[8];
-  std::snprintf(crc, sizeof crc, "%04X", Crc16(BytesOf(body)));
+  std::snprintf(crc, sizeof crc, "%02X%02X", sum & 0xFF, sum >> 8);
   if (lines.back() != crc) {
     if (error) *error = "corrupted profile: checksum " + lines.back() + ", computed " + crc;
     return std::nullopt;
@@ -126,6 +210,14 @@ std::optional<UnitSetup> LoadProfile(const std::string& path, int modelCode, std
                           static_cast<std::uint8_t>(value));
     }
   }
+  // The band: lines 8 to 11 of a field-unit profile, 2 to 5 of a hub's.
+  long long band[4];
+  bool bandOk = true;
+  for (std::size_t i = 0; i < 4; ++i) {
+    band[i] = BandLine(lines[(hubFile ? 1 : 7) + i]);
+    bandOk = bandOk && band[i] >= 0;
+  }
+  if (bandOk) SetBand(setup, modelCode, band);
   return setup;
 }
 

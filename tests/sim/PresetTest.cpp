@@ -168,8 +168,11 @@ TEST(UnitFiles, ProfileIsLaidOverThePreset) {
   for (int i = 0; i < 32; ++i) lines.push_back("0C");
   std::string body;
   for (const auto& l : lines) body += l + "\r\n";
+  // The checksum line gives the two checksum bytes as the link sends them,
+  // low byte first.
+  const std::uint16_t sum = TestCrc(verdalo::BytesOf(body));
   char crc[8];
-  std::snprintf(crc, sizeof crc, "%04X", TestCrc(verdalo::BytesOf(body)));
+  std::snprintf(crc, sizeof crc, "%02X%02X", sum & 0xFF, sum >> 8);
   const std::string path = TempPath("profile");
   std::ofstream(path, std::ios::binary) << body << crc << "\r\n";
 
