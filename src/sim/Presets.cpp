@@ -42,24 +42,25 @@ struct Resources {
 
 // Board codes and raw counts that the suite turns into a real descriptor.
 Resources FieldBoards(UnitMemory& m, int model) {
+  // Classic compositions of the product table, by model.
+  struct Composition {
+    int model;
+    std::uint8_t boards[8];
+    Resources resources;
+  };
+  static constexpr Composition kCompositions[] = {
+      {26, {22, 0, 0, 0, 17, 0, 0, 0}, {6, 6, 1, 0}},    // "106"
+      {27, {99, 0, 0, 0, 97, 0, 0, 0}, {3, 3, 1, 2}},    // "010103 e-Seep"
+      {29, {18, 18, 0, 0, 17, 17, 0, 0}, {4, 4, 2, 2}},  // "204"
+      {33, {22, 0, 0, 0, 35, 17, 0, 0}, {6, 6, 4, 2}},   // "406"
+  };
   std::uint8_t boards[8] = {22, 22, 0, 0, 35, 35, 17, 17};  // "812": 12 inputs, 8 outputs
   Resources r{12, 12, 8, 2};
-  if (model == 26) {
-    const std::uint8_t b[8] = {22, 0, 0, 0, 17, 0, 0, 0};  // "106"
-    std::copy(b, b + 8, boards);
-    r = {6, 6, 1, 0};
-  } else if (model == 27) {
-    const std::uint8_t b[8] = {99, 0, 0, 0, 97, 0, 0, 0};  // "010103 e-Seep"
-    std::copy(b, b + 8, boards);
-    r = {3, 3, 1, 2};
-  } else if (model == 29) {
-    const std::uint8_t b[8] = {18, 18, 0, 0, 17, 17, 0, 0};  // "204"
-    std::copy(b, b + 8, boards);
-    r = {4, 4, 2, 2};
-  } else if (model == 33) {
-    const std::uint8_t b[8] = {22, 0, 0, 0, 35, 17, 0, 0};  // "406"
-    std::copy(b, b + 8, boards);
-    r = {6, 6, 4, 2};
+  const auto composition = std::find_if(std::begin(kCompositions), std::end(kCompositions),
+                                        [model](const Composition& c) { return c.model == model; });
+  if (composition != std::end(kCompositions)) {
+    std::copy(std::begin(composition->boards), std::end(composition->boards), boards);
+    r = composition->resources;
   } else if (G5(model)) {
     // Group 0: 6 digital inputs; group 1: 8 outputs; group 2: two analog boards.
     const std::uint8_t b[8] = {0x46, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00};
