@@ -132,8 +132,12 @@ int CliLink::Open(const std::string& exeDir) {
   // name, rather than as a step that could not be sent.
   FPort.Open();
   if (!FPort.IsOpen()) {
-    FErr << "verdalo: cannot open " << (o.device.demo ? device : o.port) << ": "
-         << FPort.LastOpenError() << "\n";
+    // The port's reason already names the device path; say the name the
+    // user gave only when it is not that path ("3" is /dev/ttyS2).
+    const std::string name = o.device.demo ? device : o.port;
+    const std::string why = FPort.LastOpenError();
+    FErr << "verdalo: cannot open " << (why.rfind(name + ": ", 0) == 0 ? why : name + ": " + why)
+         << "\n";
     return kExitFailed;
   }
 
