@@ -114,7 +114,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         *out = value;
         return true;
       }
-      if (i + 1 >= args.size()) {
+      // The next word is an option of its own ("--port --help"), not a value.
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
         r.error = "connect: " + a + " needs a value";
         return false;
       }

@@ -74,6 +74,7 @@ TEST(CommandLine, RefusedWithAReason) {
       {{"frobnicate"}, "unknown command"},
       {{"connect"}, "--port is missing"},
       {{"connect", "--port"}, "needs a value"},
+      {{"connect", "--port", "--trace"}, "needs a value"},
       {{"connect", "--port", "1", "--baud", "fast"}, "--baud"},
       {{"connect", "--port", "1", "--format", "9X1"}, "--format"},
       {{"connect", "--port", "1", "--timeout", "0"}, "--timeout"},
