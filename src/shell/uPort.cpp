@@ -93,6 +93,11 @@ void TfPort::FormShow() {
   Button1->setEnabled(true);
   Button2->setEnabled(true);
   const PortLineView view = ReadPortLine(FContext.Settings().Line(settings_line::kPort));
+  // A device the machine's list does not name (a pseudo-terminal, a link of
+  // the user's own) is still the port of line 1: list it before "Demo unit",
+  // so that the box says which port OK keeps and it can be chosen again.
+  if (!view.port.empty() && view.port[0] == '/' && ComboBox1->findData(Q(view.port)) < 0)
+    ComboBox1->insertItem(ComboBox1->count() - 1, Q(view.port), Q(view.port));
   int portIndex = -1;
   if (FContext.DemoRunning()) {
     portIndex = ComboBox1->findData(QString(kDemoEntry));

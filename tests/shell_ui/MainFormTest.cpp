@@ -401,6 +401,39 @@ TEST_F(MainFormTest, PortDialogLeavesAnUnknownPortEmptyAndKeepsIt) {
   ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
 }
 
+TEST_F(MainFormTest, PortDialogShowsADevicePathTheMachineDoesNotList) {
+  // A pseudo-terminal is not in the machine's list of serial devices; the
+  // box shows it anyway, once, before "Demo unit", and OK keeps it.
+  auto lines = SettingsLines();
+  lines[1] = "/dev/pts/777 9600 8 N 1 500";
+  WriteSettings(lines);
+  TfPort* dlg = Form().PortDialog();
+  auto* port = dlg->findChild<QComboBox*>("ComboBox1");
+  for (int round = 0; round < 2; ++round) {
+    Form().PortSettings1->trigger();
+    EXPECT_EQ(port->currentText(), "/dev/pts/777");
+    EXPECT_EQ(port->findText("/dev/pts/777"), port->currentIndex());
+    EXPECT_EQ(port->itemText(port->count() - 1), "Demo unit");
+    dlg->findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(Form().Context().Settings().Line(1), "/dev/pts/777 9600 8 N 1 500");
+    ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  }
+  // While the demo unit runs, the device can be chosen again.
+  Form().PortSettings1->trigger();
+  port->setCurrentIndex(port->count() - 1);
+  dlg->findChild<QPushButton*>("Button1")->click();
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  ASSERT_TRUE(Form().Context().DemoRunning());
+  Form().PortSettings1->trigger();
+  EXPECT_EQ(port->currentText(), "Demo unit");
+  ASSERT_GE(port->findText("/dev/pts/777"), 0);
+  port->setCurrentIndex(port->findText("/dev/pts/777"));
+  dlg->findChild<QPushButton*>("Button1")->click();
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  EXPECT_FALSE(Form().Context().DemoRunning());
+  EXPECT_EQ(Form().Context().Settings().Line(1), "/dev/pts/777 9600 8 N 1 500");
+}
+
 TEST_F(MainFormTest, ShutDownClosesTheChildFirstThenWritesTheSettings) {
   Fake("TfEstablecerConexion", "fEstablecerConexion", /*closePasses=*/2);
   Form().show();
