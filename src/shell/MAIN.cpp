@@ -204,6 +204,10 @@ void TMainForm::BuildPanels() {
   FMdiArea = new QMdiArea(central);
   FMdiArea->setObjectName("MdiArea");
   FMdiArea->setBackground(QColor(0xE8, 0xEE, 0xE8));
+  // A child taller or wider than the area (a small screen, a shrunk main
+  // window) can still be scrolled to its buttons.
+  FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   FMdiArea->viewport()->installEventFilter(this);
   Image1 = new QLabel(FMdiArea->viewport());
   Image1->setObjectName("Image1");

@@ -37,6 +37,9 @@ QGridLayout* TConnectionWindow::AddSummaryPanel() {
   Panel2 = new QFrame(this);
   Panel2->setObjectName("Panel2");
   auto* grid = new QGridLayout(Panel2);
+  // Rows close together: the longest summary (a G5 unit with its boards)
+  // then keeps its Close button inside the main window as it starts.
+  grid->setVerticalSpacing(2);
   Panel2->setVisible(false);
   FRoot->addWidget(Panel2, 1);
   return grid;

@@ -230,6 +230,8 @@ TEST_F(ConnectionWindowsClosing, ClosingWhileReadingStopsTheConversation) {
 }  // namespace verdalo
 
 // The same through the suite's main window, on its demo unit.
+#include <QMdiArea>
+
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 
@@ -259,6 +261,13 @@ TEST(MainWindowConnect, SluConnectOnTheDemoUnit) {
   EXPECT_EQ(w->Label1->text(), "G5 BRIX Online");
   EXPECT_EQ(form.StatusPanel0->text(), "G5 BRIX Online");
   EXPECT_FALSE(w->Panel2->isHidden());
+  // The largest summary (a G5 unit with its boards) leaves Close in sight in
+  // the main window as it starts.
+  QApplication::processEvents();
+  QWidget* area = form.MdiArea()->viewport();
+  const QRect close(w->Button1->mapTo(area, QPoint(0, 0)), w->Button1->size());
+  EXPECT_TRUE(area->rect().contains(close)) << "Close at y " << close.top() << ".."
+                                            << close.bottom() << ", area height " << area->height();
   w->Button1->click();
   EXPECT_TRUE(WaitFor([&] { return !form.ChildOpen(); }));
 }
