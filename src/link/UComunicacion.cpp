@@ -90,8 +90,12 @@ void TFrameCodec::Transmit(const std::function<void(const std::string&)>& txLine
                             " bytes exceeds the 4000-byte limit");
   }
   if (!FPort.IsOpen()) FPort.Open();
-  FPort.Send(FFrame);
-  if (txLine) txLine("Tx : " + HexText(FFrame));
+  // A port that would not open sends nothing, so the terminal shows no Tx
+  // line for it; StartReceive then reports "Port not open".
+  if (FPort.IsOpen()) {
+    FPort.Send(FFrame);
+    if (txLine) txLine("Tx : " + HexText(FFrame));
+  }
   FPort.StartReceive(FReplyLength);
 }
 

@@ -173,7 +173,12 @@ TEST_F(CodecFixture, GetValueReadsBigEndianUnsignedDataBytes) {
 
 TEST_F(CodecFixture, ClosedPortSurfacesAsPortNotOpen) {
   port.SetSettings("/dev/no-such-serial-device 9600 8 N 1 100");
+  std::vector<std::string> terminal;
+  com.OnTerminalLine = [&](const std::string& line) { terminal.push_back(line); };
   com.BuildRead(0, 0x50, 2);
+  // Nothing went out, so the terminal shows no Tx line.
+  EXPECT_THROW(com.SendFrame(), std::exception);
+  EXPECT_TRUE(terminal.empty());
   try {
     com.SendFrame();
     FAIL() << "sent on a closed port";
