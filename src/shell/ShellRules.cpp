@@ -142,4 +142,19 @@ int ComPortNumber(const std::string& portField) {
   return n >= 1 && n <= 30 ? n : 0;
 }
 
+std::string TypedPortField(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::string field = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (AllDigits(field)) {
+    if (field.size() > 3) return {};
+    const int n = std::stoi(field);
+    return n >= 1 && n <= 255 ? std::to_string(n) : std::string();
+  }
+  if (field[0] != '/') return {};
+  for (unsigned char c : field)
+    if (c <= ' ' || c == 0x7F) return {};
+  return field;
+}
+
 }  // namespace verdalo

@@ -38,4 +38,9 @@ std::string MakePortLine(const std::string& port, const std::string& baud,
 // Port number 1..30 from field 1 ("3" gives 3); 0 when it is not one of those.
 int ComPortNumber(const std::string& portField);
 
+// A port the user typed into the port box, as field 1 of line 1: a port
+// number (1..255) or an absolute device path without blanks (a blank would
+// split the line's fields). Empty when the text is neither.
+std::string TypedPortField(const std::string& text);
+
 }  // namespace verdalo

@@ -42,6 +42,10 @@ TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContex
     return box;
   };
   ComboBox1 = addRow(0, "Local Com Port : :", "ComboBox1");
+  // Besides the listed ports, a port number or a device path may be typed
+  // (a pseudo-terminal, a /dev/serial/by-id link).
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setMaxVisibleItems(16);
   ComboBox1->setStyleSheet("QComboBox { combobox-popup: 0; }");  // a scrolling list
   ComboBox2 = addRow(1, "Bitrate (Bauds) :", "ComboBox2");
@@ -119,10 +123,25 @@ void TfPort::Button3Click() {
 void TfPort::Button1Click() {
   const std::string oldLine = FContext.Settings().Line(settings_line::kPort);
   const PortLineView old = ReadPortLine(oldLine);
-  const bool demo = ComboBox1->currentData().toString() == kDemoEntry;
+  // Text typed into the port box that names no listed item is a port of the
+  // user's own; one that is neither a port number nor a device path is refused.
+  const QString text = ComboBox1->currentText().trimmed();
+  const bool typed = !text.isEmpty() && ComboBox1->findText(text) < 0;
+  const std::string typedPort = typed ? TypedPortField(text.toStdString()) : std::string();
+  if (typed && typedPort.empty()) {
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, "Ports Settings",
+                        "Not a port number or a device path : " + text, QMessageBox::Ok, this);
+    box->setObjectName("PortRefused");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    return;
+  }
+  const bool demo = !typed && ComboBox1->currentData().toString() == kDemoEntry;
   // A box left without a choice keeps what the line had; the demo unit keeps
   // the user's port in the line, since its device lasts only for this run.
-  const std::string port = ComboBox1->currentIndex() < 0 || demo
+  const std::string port = typed ? typedPort
+                           : ComboBox1->currentIndex() < 0 || demo
                                ? old.port
                                : ComboBox1->currentData().toString().toStdString();
   const std::string baud =

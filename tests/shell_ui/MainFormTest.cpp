@@ -434,6 +434,24 @@ TEST_F(MainFormTest, PortDialogShowsADevicePathTheMachineDoesNotList) {
   EXPECT_EQ(Form().Context().Settings().Line(1), "/dev/pts/777 9600 8 N 1 500");
 }
 
+TEST_F(MainFormTest, PortDialogTakesATypedDevicePathAndRefusesOtherText) {
+  TfPort* dlg = Form().PortDialog();
+  auto* port = dlg->findChild<QComboBox*>("ComboBox1");
+  Form().PortSettings1->trigger();
+  port->setEditText("not a port");
+  dlg->findChild<QPushButton*>("Button1")->click();
+  EXPECT_TRUE(dlg->isVisible());  // refused: the dialog stays, line 1 unchanged
+  EXPECT_NE(dlg->findChild<QMessageBox*>("PortRefused"), nullptr);
+  EXPECT_EQ(Form().Context().Settings().Line(1), "3 19200 8 E 1 800");
+
+  port->setEditText("/dev/serial/by-id/usb-FTDI-port0");
+  dlg->findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(Form().Context().Settings().Line(1),
+            "/dev/serial/by-id/usb-FTDI-port0 19200 8 E 1 800");
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  EXPECT_EQ(Form().Context().Port().DevicePath(), "/dev/serial/by-id/usb-FTDI-port0");
+}
+
 TEST_F(MainFormTest, ShutDownClosesTheChildFirstThenWritesTheSettings) {
   Fake("TfEstablecerConexion", "fEstablecerConexion", /*closePasses=*/2);
   Form().show();

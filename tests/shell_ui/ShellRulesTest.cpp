@@ -93,3 +93,24 @@ TEST(PortLine, ReadAndMake) {
   EXPECT_EQ(ComPortNumber("0"), 0);
   EXPECT_EQ(ComPortNumber("/dev/ttyS0"), 0);
 }
+
+TEST(PortLine, TypedPort) {
+  struct Case {
+    const char* typed;
+    const char* field;  // "" when refused
+  } cases[] = {
+      {"7", "7"},
+      {" 012 ", "12"},
+      {"255", "255"},
+      {"256", ""},
+      {"0", ""},
+      {"/dev/pts/5", "/dev/pts/5"},
+      {"  /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 ",
+       "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+      {"/dev/my port", ""},  // a blank would split line 1's fields
+      {"ttyUSB0", ""},
+      {"COM 3", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypedPortField(c.typed), c.field) << c.typed;
+}
