@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -191,6 +192,10 @@ struct UnitSimulator::Impl {
   void Serve();
   bool WaitWake(int ms);  // true when Stop() asked to leave
   void Handle(const RequestFrame& frame);
+  // The reply to a request and how long to wait before sending it; false
+  // when nothing goes out (another station's frame, a silent unit, a
+  // dropped reply).
+  bool Prepare(const RequestFrame& frame, Bytes* reply, int* delayMs);
   Bytes Answer(const RequestFrame& frame);  // under mu
   bool RegistersHeld(std::uint32_t first, std::size_t count) const;
   Bytes ReadRegisters(const RequestFrame& frame);   // without the checksum
@@ -286,28 +291,31 @@ void UnitSimulator::Impl::Send(const Bytes& bytes) {
 void UnitSimulator::Impl::Handle(const RequestFrame& frame) {
   Log("Rx", frame.raw);
   Bytes reply;
-  FaultKind fault = FaultKind::None;
   int delayMs = 0;
+  if (!Prepare(frame, &reply, &delayMs)) return;
+  if (delayMs > 0 && WaitWake(delayMs)) return;
+  Send(reply);
+  Log("Tx", reply);
+}
+
+bool UnitSimulator::Impl::Prepare(const RequestFrame& frame, Bytes* reply, int* delayMs) {
+  FaultKind fault = FaultKind::None;
   bool modbus = frame.type == FrameType::ModbusRead || frame.type == FrameType::ModbusWrite;
   {
     std::lock_guard<std::mutex> lock(mu);
     requests.push_back(frame.raw);
     const bool ours = modbus ? (setup.kind == UnitKind::Hub && frame.station == (Station() >> 8))
                              : (frame.station == 0 || frame.station == Station());
-    if (!ours) return;
+    if (!ours) return false;
     const int exchange = ++exchanges;
-    if (silent) return;
+    if (silent) return false;
     fault = ChooseFault(exchange);
-    reply = Answer(frame);
-    reply = Spoil(std::move(reply), fault, modbus);
+    *reply = Spoil(Answer(frame), fault, modbus);
     // The bytes actually sent take their time on the wire, garbage included.
-    delayMs = turnaroundMs + WireTimeMs(reply.size(), baud, bitsPerByte);
-    if (fault == FaultKind::Late) delayMs += lateMs;
+    *delayMs = turnaroundMs + WireTimeMs(reply->size(), baud, bitsPerByte);
+    if (fault == FaultKind::Late) *delayMs += lateMs;
   }
-  if (fault == FaultKind::Drop) return;
-  if (delayMs > 0 && WaitWake(delayMs)) return;
-  Send(reply);
-  Log("Tx", reply);
+  return fault != FaultKind::Drop;
 }
 
 FaultKind UnitSimulator::Impl::ChooseFault(int exchange) {
@@ -700,6 +708,37 @@ void UnitSimulator::Stop() {
   }
   std::lock_guard<std::mutex> lock(d.mu);
   d.slavePath.clear();
+}
+
+std::vector<Bytes> UnitSimulator::Respond(const Bytes& heard) {
+  Impl& d = *impl_;
+  FrameReader reader;
+  std::vector<Bytes> replies;
+  auto target = [&d, &reader] {
+    std::lock_guard<std::mutex> lock(d.mu);
+    reader.SetTarget(d.Station(), d.setup.kind == UnitKind::Hub);
+  };
+  auto serve = [&](bool gapExpired) {
+    target();
+    while (auto frame = reader.Next(gapExpired)) {
+      d.Log("Rx", frame->raw);
+      Bytes reply;
+      int delayMs = 0;
+      if (d.Prepare(*frame, &reply, &delayMs)) {
+        d.Log("Tx", reply);
+        replies.push_back(std::move(reply));
+      }
+      target();
+    }
+  };
+  // In pieces of the serving thread's read size, then the line falls quiet.
+  constexpr std::size_t kPiece = 512;
+  for (std::size_t at = 0; at < heard.size(); at += kPiece) {
+    reader.Feed(heard.data() + at, std::min(kPiece, heard.size() - at));
+    serve(false);
+  }
+  serve(true);
+  return replies;
 }
 
 bool UnitSimulator::Running() const { return impl_->thread.joinable(); }

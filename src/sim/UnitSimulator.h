@@ -95,6 +95,11 @@ class UnitSimulator {
   // Stops serving, joins the thread and closes the pty. Safe to repeat.
   void Stop();
   bool Running() const;
+  // What the unit answers to `heard`, without the pty: the bytes are cut into
+  // frames and handled as the serving thread handles them, then the line
+  // falls quiet. The replies come back in order instead of being sent;
+  // faults apply, delays on the wire do not.
+  std::vector<Bytes> Respond(const Bytes& heard);
   // Path of the pty slave the suite opens ("/dev/pts/N"); empty before Start.
   std::string SlavePath() const;
 

@@ -443,3 +443,22 @@ TEST(TerminalLink, ReplacesOnlyALinkAndRemovesOnlyItsOwn) {
   std::remove(file.c_str());
   ::rmdir(dir.c_str());
 }
+
+TEST(UnitSimulatorRespond, AnswersALineWithoutTheTerminal) {
+  UnitSimulator unit(72);
+  // A read for another station, garbage, then a write to this unit followed
+  // by a read of what it wrote; the stream is longer than one read of the
+  // serving thread, so the frames straddle its pieces.
+  Bytes heard = Read(0x0999, 522, 1);
+  heard.insert(heard.end(), 700, 0xEE);
+  for (const Bytes& f : {Write(kStation, 0x8000, {1, 2, 3}), Read(kStation, 0x8000, 3)})
+    heard.insert(heard.end(), f.begin(), f.end());
+
+  const std::vector<Bytes> replies = unit.Respond(heard);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0], WithCrc({0x05, 0x01, 0x0E, 0x80, 0x00, 3}));
+  EXPECT_EQ(replies[1], WithCrc({0x05, 0x01, 0x04, 0x80, 0x00, 3, 1, 2, 3}));
+  EXPECT_EQ(unit.Requests().size(), 3u);
+  EXPECT_EQ(unit.ExchangeCount(), 2);
+  EXPECT_FALSE(unit.Running());
+}
