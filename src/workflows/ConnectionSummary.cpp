@@ -162,30 +162,16 @@ std::string HubInstallerName(int code) {
 }
 
 std::string HubTypeName(int code) {
+  // The hub's own codes, then the field-unit names it shares for -1 and 0..6.
   switch (code) {
-    case 0:
-      return "N-COM 400/RSC";
-    case 1:
-    case 2:
-      return "N-COM 400";
-    case 3:
-      return "N-COM C-48";
-    case 4:
-      return "N-COM RSC";
-    case 5:
-      return "KTR - 100";
-    case 6:
-      return "Verdalo SLU";
     case 10:
       return "Verdalo HCU";
     case 44:
       return "HCU C48";
     case 73:
       return "HCU C48 STD";
-    case -1:
-      return "ERROR -1";
     default:
-      return "Unknown (" + std::to_string(code) + ")";
+      return code >= -1 && code <= 6 ? ModelName(code) : "Unknown (" + std::to_string(code) + ")";
   }
 }
 
