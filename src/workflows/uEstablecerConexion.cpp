@@ -1,6 +1,8 @@
 #include "workflows/uEstablecerConexion.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QUrl>
 
 #include "workflows/SummaryPanel.h"
@@ -79,8 +81,20 @@ void TfEstablecerConexion::ShowSummary(const workflows::ConnectionSummary& summa
 void TfEstablecerConexion::Button3Click() {
   // The path is checked to stay inside the help folder; the desktop's own
   // handler opens it, no shell is involved.
-  if (auto path = FManager->HelpPage(FExeDir))
+  const auto path = FManager->HelpPage(FExeDir);
+  if (path && QFileInfo::exists(QString::fromStdString(*path))) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(*path)));
+    return;
+  }
+  // Say so rather than do nothing: no page is installed for this unit, or
+  // the unit's product name cannot name one.
+  auto* box = new QMessageBox(QMessageBox::Information, windowTitle(),
+                              path ? "No help page for this unit : " + QString::fromStdString(*path)
+                                   : QString("No help page for this unit."),
+                              QMessageBox::Ok, this);
+  box->setObjectName("NoHelpPage");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
 }
 
 void TfEstablecerConexion::BMedidaAlimClick() { FManager->MeasureSupply(); }

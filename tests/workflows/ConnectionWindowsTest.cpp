@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
@@ -127,6 +129,9 @@ TEST_P(FieldWindow, ConnectShowsTheSummary) {
   EXPECT_EQ(host.connection.rfind("Online   " + type.toStdString() + "   Addr: ", 0), 0u)
       << host.connection;
   EXPECT_FALSE(port.IsOpen());  // the list's last step closed it
+  // No help page is installed under this folder: "?" says so.
+  w->findChild<QPushButton*>("Button3")->click();
+  EXPECT_NE(w->findChild<QMessageBox*>("NoHelpPage"), nullptr);
   w->Button1->click();
   EXPECT_TRUE(WaitFor([&] { return host.active.isNull(); }));
 }
