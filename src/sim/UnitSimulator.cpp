@@ -68,60 +68,45 @@ int WireTimeMs(std::size_t bytes, int baud, int bitsPerByte) {
   return static_cast<int>((bits * 1000 + rate - 1) / rate);
 }
 
-const char* FaultName(FaultKind kind) {
-  switch (kind) {
-    case FaultKind::None:
-      return "none";
-    case FaultKind::Drop:
-      return "drop";
-    case FaultKind::Corrupt:
-      return "corrupt";
-    case FaultKind::Truncate:
-      return "truncate";
-    case FaultKind::Garbage:
-      return "garbage";
-    case FaultKind::Late:
-      return "late";
-    case FaultKind::WrongStation:
-      return "wrongstation";
-  }
-  return "none";
-}
-
-bool ParseFaultName(const std::string& name, FaultKind* kind) {
-  for (FaultKind k : {FaultKind::None, FaultKind::Drop, FaultKind::Corrupt, FaultKind::Truncate,
-                      FaultKind::Garbage, FaultKind::Late, FaultKind::WrongStation}) {
-    if (name == FaultName(k)) {
-      *kind = k;
-      return true;
-    }
-  }
-  return false;
-}
-
 namespace {
 
-double* RateOf(FaultRates& rates, FaultKind kind) {
-  switch (kind) {
-    case FaultKind::Drop:
-      return &rates.drop;
-    case FaultKind::Corrupt:
-      return &rates.corrupt;
-    case FaultKind::Truncate:
-      return &rates.truncate;
-    case FaultKind::Garbage:
-      return &rates.garbage;
-    case FaultKind::Late:
-      return &rates.late;
-    case FaultKind::WrongStation:
-      return &rates.wrongStation;
-    case FaultKind::None:
-      break;
+// Every fault with its name and, except None, its rate among FaultRates.
+struct FaultEntry {
+  FaultKind kind;
+  const char* name;
+  double FaultRates::*rate;
+};
+constexpr FaultEntry kFaults[] = {
+    {FaultKind::None, "none", nullptr},
+    {FaultKind::Drop, "drop", &FaultRates::drop},
+    {FaultKind::Corrupt, "corrupt", &FaultRates::corrupt},
+    {FaultKind::Truncate, "truncate", &FaultRates::truncate},
+    {FaultKind::Garbage, "garbage", &FaultRates::garbage},
+    {FaultKind::Late, "late", &FaultRates::late},
+    {FaultKind::WrongStation, "wrongstation", &FaultRates::wrongStation},
+};
+
+const FaultEntry* FaultNamed(const std::string& name) {
+  for (const FaultEntry& f : kFaults) {
+    if (name == f.name) return &f;
   }
   return nullptr;
 }
 
 }  // namespace
+
+const char* FaultName(FaultKind kind) {
+  for (const FaultEntry& f : kFaults) {
+    if (f.kind == kind) return f.name;
+  }
+  return "none";
+}
+
+bool ParseFaultName(const std::string& name, FaultKind* kind) {
+  const FaultEntry* f = FaultNamed(name);
+  if (f) *kind = f->kind;
+  return f != nullptr;
+}
 
 bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* error) {
   FaultRates out;
@@ -130,9 +115,8 @@ bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* er
   while (std::getline(in, item, ',')) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
-    FaultKind kind = FaultKind::None;
-    if (eq == std::string::npos || !ParseFaultName(item.substr(0, eq), &kind) ||
-        kind == FaultKind::None) {
+    const FaultEntry* fault = eq == std::string::npos ? nullptr : FaultNamed(item.substr(0, eq));
+    if (!fault || !fault->rate) {
       if (error) *error = "unknown fault \"" + item + "\"";
       return false;
     }
@@ -143,7 +127,7 @@ bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* er
       if (error) *error = "fault rate must be a number from 0 to 1: \"" + item + "\"";
       return false;
     }
-    *RateOf(out, kind) = rate;
+    out.*fault->rate = rate;
   }
   *rates = out;
   return true;
@@ -331,11 +315,10 @@ FaultKind UnitSimulator::Impl::ChooseFault(int exchange) {
   }
   std::uniform_real_distribution<double> roll(0.0, 1.0);
   double x = roll(rng);
-  for (FaultKind kind : {FaultKind::Drop, FaultKind::Corrupt, FaultKind::Truncate,
-                         FaultKind::Garbage, FaultKind::Late, FaultKind::WrongStation}) {
-    const double rate = *RateOf(rates, kind);
-    if (x < rate) return kind;
-    x -= rate;
+  for (const FaultEntry& f : kFaults) {
+    if (!f.rate) continue;
+    if (x < rates.*f.rate) return f.kind;
+    x -= rates.*f.rate;
   }
   return FaultKind::None;
 }
