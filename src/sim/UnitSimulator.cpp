@@ -57,7 +57,35 @@ std::string Timestamp() {
   return buf;
 }
 
-int WeekdayMondayFirst(const std::tm& t) { return t.tm_wday == 0 ? 7 : t.tm_wday; }
+// The clock bytes of a unit showing time `t`: seconds, minutes, hours, day,
+// month, year - 2000, weekday (Monday 1 .. Sunday 7).
+Bytes ClockBytes(std::time_t t) {
+  std::tm c{};
+  localtime_r(&t, &c);
+  return {static_cast<std::uint8_t>(c.tm_sec),
+          static_cast<std::uint8_t>(c.tm_min),
+          static_cast<std::uint8_t>(c.tm_hour),
+          static_cast<std::uint8_t>(c.tm_mday),
+          static_cast<std::uint8_t>(c.tm_mon + 1),
+          static_cast<std::uint8_t>((c.tm_year + 1900 - 2000) & 0xFF),
+          static_cast<std::uint8_t>(c.tm_wday == 0 ? 7 : c.tm_wday)};
+}
+
+// Moves `offset` (seconds from the host's clock to the unit's) so that the
+// unit's clock reads `b`: seconds, minutes, hours, day, month, year - 2000.
+// A time that does not exist leaves it as it was.
+void SetClockOffset(const std::uint8_t* b, std::int64_t* offset) {
+  std::tm t{};
+  t.tm_sec = b[0];
+  t.tm_min = b[1];
+  t.tm_hour = b[2];
+  t.tm_mday = b[3];
+  t.tm_mon = b[4] - 1;
+  t.tm_year = b[5] + 100;
+  t.tm_isdst = -1;
+  const std::time_t set = std::mktime(&t);
+  if (set != static_cast<std::time_t>(-1)) *offset = set - std::time(nullptr);
+}
 
 }  // namespace
 
@@ -436,21 +464,12 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
   const std::time_t nowT = std::chrono::system_clock::to_time_t(now);
   if (setup.kind == UnitKind::Field) {
     if (Overlaps(address, count, kFieldClock, 8)) {
-      const std::time_t t = nowT + fieldClockOffset;
-      std::tm c{};
-      localtime_r(&t, &c);
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
           1000;
-      const std::uint8_t bytes[8] = {static_cast<std::uint8_t>(ms * 255 / 1000),
-                                     static_cast<std::uint8_t>(c.tm_sec),
-                                     static_cast<std::uint8_t>(c.tm_min),
-                                     static_cast<std::uint8_t>(c.tm_hour),
-                                     static_cast<std::uint8_t>(c.tm_mday),
-                                     static_cast<std::uint8_t>(c.tm_mon + 1),
-                                     static_cast<std::uint8_t>((c.tm_year + 1900 - 2000) & 0xFF),
-                                     static_cast<std::uint8_t>(WeekdayMondayFirst(c))};
-      m.PokeBlock(kFieldClock, Bytes(bytes, bytes + 8));
+      Bytes clock = ClockBytes(nowT + fieldClockOffset);
+      clock.insert(clock.begin(), static_cast<std::uint8_t>(ms * 255 / 1000));
+      m.PokeBlock(kFieldClock, clock);
     }
     if (Overlaps(address, count, kFieldUptime, 4)) {
       const auto up =
@@ -459,19 +478,8 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
     }
     return;
   }
-  if (Overlaps(address, count, kHubClock, 7)) {
-    const std::time_t t = nowT + hubClockOffset;
-    std::tm c{};
-    localtime_r(&t, &c);
-    const std::uint8_t bytes[7] = {static_cast<std::uint8_t>(c.tm_sec),
-                                   static_cast<std::uint8_t>(c.tm_min),
-                                   static_cast<std::uint8_t>(c.tm_hour),
-                                   static_cast<std::uint8_t>(c.tm_mday),
-                                   static_cast<std::uint8_t>(c.tm_mon + 1),
-                                   static_cast<std::uint8_t>((c.tm_year + 1900 - 2000) & 0xFF),
-                                   static_cast<std::uint8_t>(WeekdayMondayFirst(c))};
-    m.PokeBlock(kHubClock, Bytes(bytes, bytes + 7));
-  }
+  if (Overlaps(address, count, kHubClock, 7))
+    m.PokeBlock(kHubClock, ClockBytes(nowT + hubClockOffset));
   if (status.hubRxTest && Overlaps(address, count, 1361, 1)) {
     std::uniform_int_distribution<int> rssi(62, 98);
     m.Poke(1361, static_cast<std::uint8_t>(rssi(rng)));
@@ -495,31 +503,13 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
 
 void UnitSimulator::Impl::SetHubClock(const Bytes& b) {
   // 0, seconds, minutes, hours, day, month, year - 2000, weekday.
-  std::tm t{};
-  t.tm_sec = b[1];
-  t.tm_min = b[2];
-  t.tm_hour = b[3];
-  t.tm_mday = b[4];
-  t.tm_mon = b[5] - 1;
-  t.tm_year = b[6] + 100;
-  t.tm_isdst = -1;
-  const std::time_t set = std::mktime(&t);
-  if (set != static_cast<std::time_t>(-1)) hubClockOffset = set - std::time(nullptr);
+  SetClockOffset(b.data() + 1, &hubClockOffset);
   setup.memory.PokeBlock(kHubClock, Bytes(b.begin() + 1, b.end()));
 }
 
 void UnitSimulator::Impl::SetClockFrom(std::uint32_t a) {
-  const UnitMemory& m = setup.memory;
-  std::tm t{};
-  t.tm_sec = m.Peek(a + 1);
-  t.tm_min = m.Peek(a + 2);
-  t.tm_hour = m.Peek(a + 3);
-  t.tm_mday = m.Peek(a + 4);
-  t.tm_mon = m.Peek(a + 5) - 1;
-  t.tm_year = m.Peek(a + 6) + 100;
-  t.tm_isdst = -1;
-  const std::time_t set = std::mktime(&t);
-  if (set != static_cast<std::time_t>(-1)) fieldClockOffset = set - std::time(nullptr);
+  const Bytes b = setup.memory.PeekBlock(a + 1, 6);
+  SetClockOffset(b.data(), &fieldClockOffset);
 }
 
 void UnitSimulator::Impl::AfterWrite(std::uint32_t address, const Bytes& data) {
