@@ -130,15 +130,11 @@ RequestFrame FrameReader::Extract(std::size_t at, const Candidate& c) {
       break;
     }
     case FrameType::ModbusRead:
-      f.station = b[0];
-      f.address = static_cast<std::uint32_t>((b[2] << 8) | b[3]);
-      f.count = static_cast<std::size_t>((b[4] << 8) | b[5]);
-      break;
     case FrameType::ModbusWrite:
       f.station = b[0];
       f.address = static_cast<std::uint32_t>((b[2] << 8) | b[3]);
       f.count = static_cast<std::size_t>((b[4] << 8) | b[5]);
-      f.data.assign(b + 7, b + 7 + b[6]);
+      if (c.type == FrameType::ModbusWrite) f.data.assign(b + 7, b + 7 + b[6]);
       break;
   }
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(c.length));

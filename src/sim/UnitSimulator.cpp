@@ -201,6 +201,7 @@ struct UnitSimulator::Impl {
     return static_cast<std::uint16_t>(setup.memory.PeekValue(kStationAddress, 2));
   }
 
+  void CloseAll();  // the pty and the wake pipe
   void Serve();
   bool WaitWake(int ms);  // true when Stop() asked to leave
   void Handle(const RequestFrame& frame);
@@ -225,6 +226,13 @@ struct UnitSimulator::Impl {
 };
 
 // ---------------------------------------------------------------- serving
+
+void UnitSimulator::Impl::CloseAll() {
+  for (int* fd : {&master, &slave, &wakeRead, &wakeWrite}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
 
 bool UnitSimulator::Impl::WaitWake(int ms) {
   if (stopping.load()) return true;
@@ -630,10 +638,7 @@ bool UnitSimulator::Start(std::string* error) {
   if (d.thread.joinable()) return true;
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
-    for (int* fd : {&d.master, &d.slave, &d.wakeRead, &d.wakeWrite}) {
-      if (*fd >= 0) ::close(*fd);
-      *fd = -1;
-    }
+    d.CloseAll();
     return false;
   };
   d.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -675,10 +680,7 @@ void UnitSimulator::Stop() {
     [[maybe_unused]] const ssize_t n = ::write(d.wakeWrite, &wake, 1);
     d.thread.join();
   }
-  for (int* fd : {&d.master, &d.slave, &d.wakeRead, &d.wakeWrite}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  d.CloseAll();
   std::lock_guard<std::mutex> lock(d.mu);
   d.slavePath.clear();
 }
