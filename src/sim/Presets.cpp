@@ -4,11 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iterator>
-#include <random>
-#include <sstream>
-#include <vector>
 
 #include "sim/Crc16.h"
 #include "sim/HistoryLog.h"
