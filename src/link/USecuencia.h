@@ -5,7 +5,6 @@
 // after the step's pause the next step goes out. At the end of the list the
 // owner hears "secuenciaAcabada", after repeated failures "secuenciaTimeout".
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "link/ShellHost.h"
@@ -18,8 +17,6 @@
 namespace verdalo {
 
 class TSecuencia;
-
-using TSecuenciaEvent = std::function<void(TSecuencia&, const std::string&)>;
 
 // What every step number sends and what its reply does.
 class IStepCatalogue {

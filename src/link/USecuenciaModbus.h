@@ -9,7 +9,6 @@
 //   150  write the owner's 8 clock bytes as 4 registers at 0x3008; the
 //        reply releases the owner's set-time button
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "link/ShellHost.h"
@@ -20,10 +19,6 @@
 #include "transport/Dispatcher.h"
 
 namespace verdalo {
-
-class TSecuenciaModbus;
-
-using TSecuenciaModbusEvent = std::function<void(TSecuenciaModbus&, const std::string&)>;
 
 class TSecuenciaModbus : public TSecuenciaBase<TSecuenciaModbus, TComunicModbus, 20> {
  public:
