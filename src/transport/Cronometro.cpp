@@ -18,13 +18,13 @@ TCronometro::TCronometro() {
 void TCronometro::SetResolution(int resolution) {
   switch (resolution) {
     case kMicroseconds:
-      FDivisor = FFrequency / 1000000;
+      FDivisor = kFrequency / 1000000;
       break;
     case kMilliseconds:
-      FDivisor = FFrequency / 1000;
+      FDivisor = kFrequency / 1000;
       break;
     case kSeconds:
-      FDivisor = FFrequency;
+      FDivisor = kFrequency;
       break;
     default:
       return;
@@ -37,10 +37,7 @@ void TCronometro::Start() {
   FRunning = true;
 }
 
-void TCronometro::Stop() {
-  FStopCount = Counter();
-  FRunning = false;
-}
+void TCronometro::Stop() { FRunning = false; }
 
 std::int64_t TCronometro::Elapsed() const {
   if (!FRunning) return 0;
@@ -61,7 +58,6 @@ std::string TCronometro::UnitText() const {
 void TCronometro::ResetWatch() {
   FRunning = false;
   FStartCount = 0;
-  FStopCount = 0;
 }
 
 }  // namespace verdalo

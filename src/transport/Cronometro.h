@@ -29,8 +29,6 @@ class TCronometro {
 
  private:
   std::int64_t FStartCount = 0;
-  std::int64_t FStopCount = 0;
-  std::int64_t FFrequency = kFrequency;
   std::int64_t FDivisor = 1;
   bool FRunning = false;
   int FResolution = kMilliseconds;
