@@ -6,8 +6,6 @@
 namespace verdalo {
 namespace {
 
-using layout::IsActive;
-using layout::IsG5;
 using layout::ProgramRead;
 using layout::ProgramWrite;
 using layout::Span;

@@ -60,9 +60,8 @@ inline Span ProgramWrite(int block, int model) {
   return {34464 + 88 * (block - 1), 88};
 }
 
-// The G5 models with their radio at 640, and the active and G6 STD models
-// with theirs at 704.
-inline bool IsG5(int model) { return ModelIn(model, {34, 48, 52, 58}); }
-inline bool IsActive(int model) { return ModelIn(model, {63, 69, 70, 71, 72}); }
+// The model families the layouts follow, as the descriptors define them.
+using verdalo::IsActive;
+using verdalo::IsG5;
 
 }  // namespace verdalo::layout

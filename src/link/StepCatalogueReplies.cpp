@@ -7,8 +7,6 @@
 namespace verdalo {
 namespace {
 
-using layout::IsActive;
-using layout::IsG5;
 using layout::ProgramRead;
 using layout::Span;
 

@@ -358,8 +358,8 @@ void BuildHcu(const UnitImage& image, THcu& hcu) {
 }
 
 DescriptorPath PathAfterStatus(int model) {
-  if (ModelIn(model, {34, 48, 52, 58})) return DescriptorPath::B;
-  if (ModelIn(model, {63, 69, 70, 71, 72})) return DescriptorPath::C;
+  if (IsG5(model)) return DescriptorPath::B;
+  if (IsActive(model)) return DescriptorPath::C;
   return DescriptorPath::A;
 }
 

@@ -59,6 +59,11 @@ inline bool ModelIn(int model, std::initializer_list<int> codes) {
   return std::find(codes.begin(), codes.end(), model) != codes.end();
 }
 
+// The G5 models, with their radio at 640, and the active and G6 STD models,
+// with theirs at 704.
+inline bool IsG5(int model) { return ModelIn(model, {34, 48, 52, 58}); }
+inline bool IsActive(int model) { return ModelIn(model, {63, 69, 70, 71, 72}); }
+
 // The name the suite shows for a field-unit model code ("ERROR -1" for -1,
 // "Unknown (" code ")" for codes it does not know).
 std::string ModelName(int code);
