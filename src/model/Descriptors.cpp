@@ -340,8 +340,8 @@ void BuildHcu(const UnitImage& image, THcu& hcu) {
   hcu.ModelCode = static_cast<Byte>(model);
   hcu.ModelName = HubModelName(model);
   if (model == 73) {
-    hcu.TxHigh = static_cast<std::int32_t>(std::llround(HubValue24(image, 1410) / 0.65536));
-    hcu.TxLow = static_cast<std::int32_t>(std::llround(HubValue24(image, 1413) / 0.65536));
+    hcu.TxHigh = static_cast<std::int32_t>(RadioFrequency(HubValue24(image, 1410)));
+    hcu.TxLow = static_cast<std::int32_t>(RadioFrequency(HubValue24(image, 1413)));
     hcu.RxHigh = hcu.TxHigh;
     hcu.RxLow = hcu.TxLow;
   } else {
