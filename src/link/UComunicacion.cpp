@@ -27,18 +27,11 @@ constexpr CrcTables MakeTables() {
 
 constexpr CrcTables kTables = MakeTables();
 
-void CheckRange(const char* what, int value, int max) {
-  if (value < 0 || value > max) {
-    throw std::invalid_argument(std::string(what) + " " + std::to_string(value) +
-                                " is out of range 0.." + std::to_string(max));
-  }
-}
-
 // Station (2 bytes), function code and an address of addressBytes bytes,
 // all big-endian.
 Bytes Header(int station, Byte function, int address, int addressBytes) {
-  CheckRange("Station", station, 0xFFFF);
-  CheckRange("Address", address, (1 << (8 * addressBytes)) - 1);
+  CheckFrameField("Station", station, 0, 0xFFFF);
+  CheckFrameField("Address", address, 0, (1 << (8 * addressBytes)) - 1);
   Bytes f{static_cast<Byte>(station >> 8), static_cast<Byte>(station & 0xFF), function};
   for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8) {
     f.push_back(static_cast<Byte>((address >> shift) & 0xFF));
@@ -47,7 +40,7 @@ Bytes Header(int station, Byte function, int address, int addressBytes) {
 }
 
 void PutData(Bytes& f, const Bytes& data, int count) {
-  CheckRange("Byte count", count, 255);
+  CheckFrameField("Byte count", count, 0, 255);
   if (data.size() < static_cast<size_t>(count)) {
     throw std::invalid_argument("Write of " + std::to_string(count) + " bytes given only " +
                                 std::to_string(data.size()));
@@ -57,6 +50,14 @@ void PutData(Bytes& f, const Bytes& data, int count) {
 }
 
 }  // namespace
+
+void CheckFrameField(const char* what, int value, int min, int max) {
+  if (value < min || value > max) {
+    throw std::invalid_argument(std::string(what) + " " + std::to_string(value) +
+                                " is out of range " + std::to_string(min) + ".." +
+                                std::to_string(max));
+  }
+}
 
 TComunic::TComunic(TComPort& port) : TFrameCodec(port) {}
 
@@ -107,7 +108,7 @@ void TFrameCodec::Reset() {
 }
 
 void TComunic::BuildRead(int station, int address, int count) {
-  CheckRange("Byte count", count, 255);
+  CheckFrameField("Byte count", count, 0, 255);
   Bytes f = Header(station, kRead, address, 2);
   f.push_back(static_cast<Byte>(count));
   Finish(std::move(f), count + 8);

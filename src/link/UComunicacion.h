@@ -11,6 +11,10 @@
 
 namespace verdalo {
 
+// Throws std::invalid_argument ("<what> <value> is out of range min..max")
+// for a frame field that would not carry the value asked for.
+void CheckFrameField(const char* what, int value, int min, int max);
+
 // What the field-unit codec and the register codec share: the frame last
 // built, the last good reply, the reply length, the idle flag, the
 // CRC-16/MODBUS checksum and the way a frame goes out on the one port.

@@ -7,18 +7,10 @@ namespace verdalo {
 
 namespace {
 
-void CheckRange(const char* what, int value, int min, int max) {
-  if (value < min || value > max) {
-    throw std::invalid_argument(std::string(what) + " " + std::to_string(value) +
-                                " is out of range " + std::to_string(min) + ".." +
-                                std::to_string(max));
-  }
-}
-
 Bytes Header(int slave, Byte function, int reg, int count, int maxCount) {
-  CheckRange("Slave address", slave, 0, 255);
-  CheckRange("Register address", reg, 0, 0xFFFF);
-  CheckRange("Register count", count, 1, maxCount);
+  CheckFrameField("Slave address", slave, 0, 255);
+  CheckFrameField("Register address", reg, 0, 0xFFFF);
+  CheckFrameField("Register count", count, 1, maxCount);
   return {static_cast<Byte>(slave),      function, static_cast<Byte>(reg >> 8),
           static_cast<Byte>(reg & 0xFF), 0,        static_cast<Byte>(count)};
 }
