@@ -30,3 +30,16 @@ function(verdalo_test name)
     PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 30)
 endfunction()
+
+# Puts the shipped settings file into Data/ beside a program built in the
+# calling folder, where the program looks first (its ExeDir).
+function(verdalo_ship_settings_file program)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/Data/Config.ini)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/Data
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/Data/Config.ini ${_out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/Data/Config.ini
+    COMMENT "Copying Data/Config.ini beside ${program}")
+  add_custom_target(${program}_settings DEPENDS ${_out})
+  add_dependencies(${program} ${program}_settings)
+endfunction()
