@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "link/StepCatalogueLayout.h"
 #include "shell/AtomicFile.h"
 #include "shell/ProfileFiles.h"
 
@@ -18,28 +19,7 @@ namespace verdalo {
 
 namespace {
 
-bool IsG5Pair(int m) { return m == 52 || m == 58; }
-bool IsActive(int m) { return m == 63 || m == 69 || m == 70; }
-
-// Program blocks 1..3 as the unit is written, by model.
-ImageSpan ProgramWrite(int block, int m) {
-  static constexpr int kG5[3][2] = {{34464, 96}, {34560, 96}, {34656, 95}};
-  static constexpr int kActive[3][2] = {{34464, 110}, {34574, 110}, {34684, 100}};
-  static constexpr int kStd[3][2] = {{34304, 118}, {34422, 118}, {34540, 118}};
-  static constexpr int kOther[3][2] = {{34464, 88}, {34552, 88}, {34640, 88}};
-  const auto& row = IsG5Pair(m) ? kG5 : IsActive(m) ? kActive : m == 72 ? kStd : kOther;
-  return {ImageArea::Slu, row[block][0], row[block][1]};
-}
-
-// Program blocks 1..3 as the send list reads them back.
-ImageSpan ProgramRead(int block, int m) {
-  static constexpr int kG5[3][2] = {{34464, 96}, {34560, 96}, {34656, 96}};
-  static constexpr int kActive[3][2] = {{34464, 110}, {34574, 110}, {34684, 100}};
-  static constexpr int kStd[3][2] = {{34304, 120}, {34424, 120}, {34544, 120}};
-  static constexpr int kOther[3][2] = {{34464, 88}, {34552, 88}, {34640, 87}};
-  const auto& row = IsG5Pair(m) ? kG5 : IsActive(m) ? kActive : m == 72 ? kStd : kOther;
-  return {ImageArea::Slu, row[block][0], row[block][1]};
-}
+ImageSpan SluSpan(layout::Span s) { return {ImageArea::Slu, s.Address, s.Count}; }
 
 using Cell = std::pair<ImageArea, int>;
 
@@ -94,11 +74,9 @@ std::vector<ImageSpan> StepWrites(int step, int m) {
       if (m >= 63) return {{ImageArea::Slu, 589, 113}};
       return {{ImageArea::Slu, 592, 47}};
     case 821:
-      return {ProgramWrite(0, m)};
     case 822:
-      return {ProgramWrite(1, m)};
     case 823:
-      return {ProgramWrite(2, m)};
+      return {SluSpan(layout::ProgramWrite(step - 820, m))};
     case 824:
       return {{ImageArea::SluOverflow, 34432, 32}};
     case 835:
@@ -131,21 +109,19 @@ std::vector<ImageSpan> StepReadBack(int step, int m) {
     case 830:
       return {{ImageArea::Slu, 1416, 78}};
     case 831:
-      return {ProgramRead(0, m)};
     case 832:
-      return {ProgramRead(1, m)};
     case 833:
-      return {ProgramRead(2, m)};
+      return {SluSpan(layout::ProgramRead(step - 830, m, true))};
     case 834:
       return {{ImageArea::SluOverflow, 34432, 32}};
     case 838:
       return {{ImageArea::Slu, 34664, 120}};
     case 710:
-      if (m == 34 || m == 48 || m == 52 || m == 58) return {{ImageArea::Slu, 640, 11}};
-      if (m == 63 || m == 69 || m == 70 || m == 71 || m == 72) return {{ImageArea::Slu, 704, 11}};
+      if (layout::IsG5(m)) return {{ImageArea::Slu, 640, 11}};
+      if (layout::IsActive(m)) return {{ImageArea::Slu, 704, 11}};
       return {};
     case 711:
-      if (m == 34 || m == 48 || m == 52 || m == 58) return {{ImageArea::Slu, 34800, 10}};
+      if (layout::IsG5(m)) return {{ImageArea::Slu, 34800, 10}};
       return {};
     case 1211:
       return {{ImageArea::Hub, 0, 120}};
