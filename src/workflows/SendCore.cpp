@@ -47,8 +47,6 @@ std::vector<ImageSpan> Spans(const std::set<Cell>& cells) {
 // The byte a write step sends for an entry: unknown goes out as 0xFF.
 int WireByte(int entry) { return entry & 0xFF; }
 
-bool SameEntries(const std::vector<int>& a, const std::vector<int>& b) { return a == b; }
-
 std::string TwoDigits(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v % 100);
@@ -163,22 +161,27 @@ std::vector<int> ParseSteps(const std::string& steps) {
   return out;
 }
 
-std::vector<ImageSpan> ListWrites(const std::string& steps, int model) {
+namespace {
+
+// The union of what each step of the list covers.
+std::vector<ImageSpan> ListSpans(const std::string& steps, int model,
+                                 std::vector<ImageSpan> (*perStep)(int, int)) {
   std::vector<ImageSpan> all;
   for (int s : ParseSteps(steps)) {
-    auto w = StepWrites(s, model);
-    all.insert(all.end(), w.begin(), w.end());
+    auto spans = perStep(s, model);
+    all.insert(all.end(), spans.begin(), spans.end());
   }
   return Spans(Cells(all));
 }
 
+}  // namespace
+
+std::vector<ImageSpan> ListWrites(const std::string& steps, int model) {
+  return ListSpans(steps, model, StepWrites);
+}
+
 std::vector<ImageSpan> ListReadBack(const std::string& steps, int model) {
-  std::vector<ImageSpan> all;
-  for (int s : ParseSteps(steps)) {
-    auto r = StepReadBack(s, model);
-    all.insert(all.end(), r.begin(), r.end());
-  }
-  return Spans(Cells(all));
+  return ListSpans(steps, model, StepReadBack);
 }
 
 int ImageEntry(const UnitImage& image, ImageArea area, int address) {
@@ -237,16 +240,14 @@ void TConnectionImages::Take(const TSession& session) {
 const ConnectionImage* TConnectionImages::ForSlu(const TSession& session) const {
   if (!taken_ || !session.Image.SluPresent() || !taken_->Image.SluPresent()) return nullptr;
   if (taken_->Image.At(522) != session.Image.At(522)) return nullptr;
-  if (!SameEntries(SluSerialEntries(taken_->Image), SluSerialEntries(session.Image)))
-    return nullptr;
+  if (SluSerialEntries(taken_->Image) != SluSerialEntries(session.Image)) return nullptr;
   return &*taken_;
 }
 
 const ConnectionImage* TConnectionImages::ForHub(const TSession& session) const {
   if (!taken_ || !session.Image.HubPresent() || !taken_->Image.HubPresent()) return nullptr;
   if (taken_->Image.Hub(10) != session.Image.Hub(10)) return nullptr;
-  if (!SameEntries(HubSerialEntries(taken_->Image), HubSerialEntries(session.Image)))
-    return nullptr;
+  if (HubSerialEntries(taken_->Image) != HubSerialEntries(session.Image)) return nullptr;
   return &*taken_;
 }
 
