@@ -1,4 +1,4 @@
-// Main-window rules that need no display.
+// Main-window rules that need no widget.
 #include <gtest/gtest.h>
 
 #include "shell/ShellRules.h"
