@@ -654,14 +654,9 @@ void TMainForm::Button5Click() {
 void TMainForm::AfterConnect() {
   const UnitImage& image = Context().Session().Image;
   if (!image.SluPresent()) return;
-  std::string serial;
-  for (int a = 512; a <= 519; ++a) {
-    const int b = image.At(a);
-    serial.push_back(b < 0 ? ' ' : static_cast<char>(b));
-  }
   // The correction window comes with the radio tests; until it is there the
   // check has nothing to open.
-  if (NeedsRadioRegisterCorrection(serial) && HasWindow("TfCorrigeRegRadio")) Button10Click();
+  if (NeedsRadioRegisterCorrection(image) && HasWindow("TfCorrigeRegRadio")) Button10Click();
 }
 
 void TMainForm::Button4Click() { SluAction("TfSend"); }

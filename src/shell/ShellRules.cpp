@@ -118,6 +118,15 @@ bool NeedsRadioRegisterCorrection(std::string_view serial) {
   return false;
 }
 
+bool NeedsRadioRegisterCorrection(const UnitImage& image) {
+  std::string serial;
+  for (int a = 512; a <= 519; ++a) {
+    const int b = image.At(a);
+    serial.push_back(b < 0 ? ' ' : static_cast<char>(b));
+  }
+  return NeedsRadioRegisterCorrection(serial);
+}
+
 PortLineView ReadPortLine(const std::string& line) {
   PortLineView view;
   std::string rest = Trim(line) + " ";

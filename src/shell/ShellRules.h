@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/UnitImage.h"
+
 namespace verdalo {
 
 // What the main window hands a child window, chosen by its window name.
@@ -15,6 +17,9 @@ PortRoute RouteOf(std::string_view windowName);
 // 9500..9501, or "113N" with 9250..9549. The prefix is compared in upper case;
 // the last four characters must read as a number.
 bool NeedsRadioRegisterCorrection(std::string_view serial);
+// The same for the field unit in the image; an unknown serial byte reads as a
+// blank.
+bool NeedsRadioRegisterCorrection(const UnitImage& image);
 
 // The window a field-unit button opens for the unit's model code (class
 // names, as the main window registers them).

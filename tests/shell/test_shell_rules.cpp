@@ -61,6 +61,16 @@ TEST(RadioRegisterCorrection, SerialNumberRanges) {
     EXPECT_EQ(NeedsRadioRegisterCorrection(c.serial), c.needed) << c.serial;
 }
 
+TEST(RadioRegisterCorrection, SerialNumberReadFromTheImage) {
+  UnitImage image;
+  EXPECT_FALSE(NeedsRadioRegisterCorrection(image));  // nothing read yet
+  const std::string serial = "113n9300";
+  for (int i = 0; i < 8; ++i) image.Set(512 + i, static_cast<unsigned char>(serial[i]));
+  EXPECT_TRUE(NeedsRadioRegisterCorrection(image));
+  image.Set(516, -1);  // an unknown digit is a blank, not a digit
+  EXPECT_FALSE(NeedsRadioRegisterCorrection(image));
+}
+
 TEST(RemoteAddress, FormsOfTheTypedAddress) {
   struct Case {
     const char* text;
