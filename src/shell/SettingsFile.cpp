@@ -212,19 +212,21 @@ std::string UserDataDir(const char* xdgDataHome, const char* home) {
   return {};
 }
 
-namespace {
-
-bool MakeDirs(const std::string& dir) {
-  std::string path;
-  for (std::size_t i = 0; i < dir.size(); ++i) {
-    path += dir[i];
-    if ((dir[i] == '/' || i + 1 == dir.size()) && path.size() > 1) {
-      if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
+std::string MakeDirectories(const std::string& dir) {
+  if (dir.empty()) return "No folder given";
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    const std::string part = dir.substr(0, pos);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return "Cannot create folder " + part + ": " + std::strerror(errno);
   }
   struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  return {};
 }
+
+namespace {
 
 bool Writable(const std::string& dataDir) {
   if (::access(dataDir.c_str(), W_OK) != 0) return false;
@@ -238,7 +240,7 @@ std::string WritableBaseDir(const std::string& exeDir, const std::string& userDi
                             std::string* note) {
   if (Writable(exeDir + "Data/") || userDir.empty()) return exeDir;
   std::string dataDir = userDir + "Data/";
-  if (!MakeDirs(dataDir)) {
+  if (!MakeDirectories(dataDir).empty()) {
     if (note != nullptr) *note = "Unable to create folder \"" + dataDir + "\"";
     return exeDir;
   }

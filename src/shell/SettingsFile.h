@@ -120,6 +120,10 @@ std::string DirOfPath(const std::string& path);
 // $HOME/.local/share/verdalo/. "" when neither can be formed.
 std::string UserDataDir(const char* xdgDataHome, const char* home);
 
+// Creates dir and its parents. Returns "" on success, else a text that says
+// which folder could not be made.
+std::string MakeDirectories(const std::string& dir);
+
 // The base folder for the suite's writable files (Data/Config.ini, Profiles):
 // exeDir when its Data folder can be written, else the user's data folder,
 // where the shipped Data/Config.ini is copied on first use. *note, when given,

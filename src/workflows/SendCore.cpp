@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <utility>
 
 #include "link/StepCatalogueLayout.h"
 #include "shell/AtomicFile.h"
 #include "shell/ProfileFiles.h"
+#include "shell/SettingsFile.h"
 
 namespace verdalo {
 
@@ -280,27 +280,12 @@ std::string BackupFileName(const std::vector<int>& serial, const std::tm& when, 
 }
 
 std::string BackupDirectory(const char* xdgDataHome, const char* home) {
-  if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/verdalo/Backups";
-  if (home && home[0] == '/') return std::string(home) + "/.local/share/verdalo/Backups";
-  return {};
+  const std::string base = UserDataDir(xdgDataHome, home);
+  return base.empty() ? std::string() : base + "Backups";
 }
 
 std::string BackupDirectory() {
   return BackupDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-}
-
-std::string MakeDirectories(const std::string& dir) {
-  if (dir.empty()) return "No folder for backups (HOME is not set)";
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = dir.find('/', pos + 1);
-    const std::string part = dir.substr(0, pos);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      return "Cannot create folder " + part + ": " + std::strerror(errno);
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is not a folder";
-  return {};
 }
 
 std::string FreeBackupPath(const std::string& dir, const std::vector<int>& serial,

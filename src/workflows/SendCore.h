@@ -105,9 +105,6 @@ std::string BackupFileName(const std::vector<int>& serial, const std::tm& when, 
 std::string BackupDirectory(const char* xdgDataHome, const char* home);
 std::string BackupDirectory();
 
-// Creates dir and its parents. Returns "" on success, else a text.
-std::string MakeDirectories(const std::string& dir);
-
 // A path in dir for the backup that does not overwrite an earlier backup:
 // the plain name, or the name with "-2", "-3", ... before "_SLU.pfl".
 std::string FreeBackupPath(const std::string& dir, const std::vector<int>& serial,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/SettingsFile.h"
 #include "workflows/SendLists.h"
 
 namespace verdalo {

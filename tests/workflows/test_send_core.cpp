@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "shell/SettingsFile.h"
 #include "workflows/SendCore.h"
 #include "workflows/SendLists.h"
 
