@@ -1,14 +1,12 @@
 #include "workflows/SendLists.h"
 
+#include "model/Descriptors.h"
+
 namespace verdalo {
 
 namespace {
 
-bool IsG5(int m) { return m == 34 || m == 48 || m == 52 || m == 58; }
-
-bool ReadsRadioBack(int m) {
-  return IsG5(m) || m == 63 || m == 69 || m == 70 || m == 71 || m == 72;
-}
+bool ReadsRadioBack(int m) { return IsG5(m) || IsActive(m); }
 
 }  // namespace
 
