@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -61,15 +62,22 @@ TForm1::TForm1(const std::vector<std::string>& arguments, const std::string& exe
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
 
+  // The status bar's two panels, one above the other: the window is too
+  // narrow for the last operation and the port state side by side.
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
-  StatusPanel0 = new QLabel(StatusBar1);
+  auto* panels = new QWidget(StatusBar1);
+  auto* stack = new QVBoxLayout(panels);
+  stack->setContentsMargins(2, 0, 2, 0);
+  stack->setSpacing(0);
+  StatusPanel0 = new QLabel(panels);
   StatusPanel0->setObjectName("StatusPanel0");
-  StatusPanel1 = new QLabel(StatusBar1);
+  StatusPanel1 = new QLabel(panels);
   StatusPanel1->setObjectName("StatusPanel1");
-  StatusBar1->addWidget(StatusPanel0, 1);
-  StatusBar1->addPermanentWidget(StatusPanel1);
+  stack->addWidget(StatusPanel0);
+  stack->addWidget(StatusPanel1);
+  StatusBar1->addWidget(panels, 1);
   StatusBar1->setGeometry(0, kClientHeight - 40, kClientWidth, 40);
 
   Panel2 = new QFrame(this);
@@ -189,6 +197,7 @@ void TForm1::Timer2Timer() {
   FTable.Count = FSettings.count;
   FResend = true;
   Relay();
+  Timer1Timer();
   RunNext();
 }
 
@@ -219,6 +228,7 @@ void TForm1::Carry(const Parameter& p, bool* wait) {
       }
       FSettings.port = v;
       FPort->SetPort(Q(v));
+      Timer1Timer();
       break;
     case Key::Baud: {
       std::uint32_t baud = 0;
@@ -229,6 +239,7 @@ void TForm1::Carry(const Parameter& p, bool* wait) {
       FSettings.baud = static_cast<int>(baud);
       FPort->Close();
       FPort->SetBaud(FSettings.baud);
+      Timer1Timer();
       break;
     }
     case Key::Unidad:
@@ -334,7 +345,10 @@ void TForm1::ShowTables() {
     }
 }
 
-void TForm1::SetStatus(const QString& text) { StatusPanel0->setText(text); }
+void TForm1::SetStatus(const QString& text) {
+  StatusPanel0->setText(text);
+  StatusPanel0->setToolTip(text);
+}
 
 void TForm1::Error(const QString& text) {
   SetStatus(text);

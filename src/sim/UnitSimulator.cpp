@@ -486,9 +486,12 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
       m.PokeValue(kFieldUptime, 4, static_cast<std::uint32_t>(up));
     }
     if (status.rxTest && Overlaps(address, count, kFieldRssi, 1)) {
-      // The receive test listens all the time: the level moves around -80 dBm.
-      std::uniform_int_distribution<int> rssi(62, 98);
-      m.Poke(kFieldRssi, static_cast<std::uint8_t>(rssi(rng)));
+      // The receive test listens all the time: the level wanders between
+      // -62 and -98 dBm, a few dB from one reading to the next.
+      int level = m.Peek(kFieldRssi);
+      if (level < 62 || level > 98) level = 80;
+      std::uniform_int_distribution<int> step(-4, 4);
+      m.Poke(kFieldRssi, static_cast<std::uint8_t>(std::clamp(level + step(rng), 62, 98)));
     }
     return;
   }
