@@ -187,6 +187,7 @@ void TForm1::Timer2Timer() {
   std::vector<std::string> lines;
   if (ReadLines(ToolFileToRead(FDataDir, FExeDir, kOrdersFileName), &lines))
     FOrders.LoadNames(lines);
+  ShowOrders();
   if (ReadLines(ToolFileToRead(FDataDir, FExeDir, kSettingsFileName), &lines))
     ApplySettingsLines(lines, &FSettings);
   FPort->SetPort(Q(FSettings.port));
@@ -345,6 +346,19 @@ void TForm1::ShowTables() {
     }
 }
 
+void TForm1::ShowOrders() {
+  StringGrid2->setRowCount(FOrders.RowCount());
+  for (int row = 0; row < FOrders.RowCount(); ++row)
+    for (int c = 0; c < TOrderTable::kColumns; ++c) {
+      QTableWidgetItem* item = StringGrid2->item(row, c);
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        StringGrid2->setItem(row, c, item);
+      }
+      item->setText(Q(FOrders.Cell(c, row)));
+    }
+}
+
 void TForm1::SetStatus(const QString& text) {
   StatusPanel0->setText(text);
   StatusPanel0->setToolTip(text);
@@ -401,6 +415,7 @@ bool TForm1::SendOrder(int number, const std::string& hexValue) {
     return false;
   }
   FOrders.EnterHex(row, Upper(hexValue));
+  ShowOrders();
   const std::optional<std::uint32_t> value = FOrders.Value(row);
   if (!value) {
     Error(QString("The value of order %1 is not valid.").arg(number));

@@ -120,6 +120,7 @@ class TForm1 : public QWidget {
   bool SendOrder(int number, const std::string& hexValue);
   void Relay();
   void ShowTables();
+  void ShowOrders();
   void SetStatus(const QString& text);
   void Error(const QString& text);
   void AddLog(const char* prefix, const Bytes& bytes);

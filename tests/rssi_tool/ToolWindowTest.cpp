@@ -132,6 +132,8 @@ TEST(ToolCommandLine, KeysCarriedOutInOrder) {
          ASSERT_EQ(orders.size(), 1u);
          EXPECT_EQ(orders[0].code, 0);
          EXPECT_EQ(orders[0].parameter, 0u);
+         EXPECT_EQ(r.form->StringGrid2->item(1, TOrderTable::kHex)->text(), "1000000");
+         EXPECT_EQ(r.form->StringGrid2->item(1, TOrderTable::kDec)->text(), "16777216");
        }},
       {"an order with an invalid value is refused",
        {"Port:{P}", "Unidad:{U}", "Order:0,XYZ", "Delay:300", "Close:"},
