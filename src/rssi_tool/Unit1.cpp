@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -657,13 +658,19 @@ void TForm1::Timer1Timer() {
   const QString port = FPort->Port();
   bool number = false;
   port.toInt(&number);
-  StatusPanel1->setText(QString("%1  %2   %3 %4 %5   %6")
-                            .arg(number ? "COM " + port : port)
-                            .arg(FPort->Baud())
-                            .arg(FPort->DataBits())
-                            .arg(QChar(FPort->Parity()))
-                            .arg(FPort->StopBits())
-                            .arg(FPort->IsOpen() ? "ACTIVO" : "INACTIVO"));
+  const QString portText = number ? "COM " + port : port;
+  const QString rest = QString("  %1   %2 %3 %4   %5")
+                           .arg(FPort->Baud())
+                           .arg(FPort->DataBits())
+                           .arg(QChar(FPort->Parity()))
+                           .arg(FPort->StopBits())
+                           .arg(FPort->IsOpen() ? "ACTIVO" : "INACTIVO");
+  // A long device path is shortened in the middle so that the port's state
+  // stays in sight; the whole text is in the tooltip.
+  const QFontMetrics metrics(StatusPanel1->font());
+  const int room = kClientWidth - 8 - metrics.horizontalAdvance(rest);
+  StatusPanel1->setText(metrics.elidedText(portText, Qt::ElideMiddle, std::max(room, 20)) + rest);
+  StatusPanel1->setToolTip(portText + rest);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
