@@ -212,6 +212,11 @@ TEST(ToolAutomaticTest, RunsToItsEndAndLeavesTheUnitReset) {
     EXPECT_GE(graph.Model().Sample(i), -98);
   }
 
+  // A lost reply does not stall the live read: the read is asked again.
+  r.unit.FailNext(sim::FaultKind::Drop);
+  const int before = held();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held() >= before + 10; }, 5000));
+
   QTest::mouseClick(graph.Button4, Qt::LeftButton);  // the user closes the graph
   ASSERT_TRUE(r.WaitFinished(5000));
   EXPECT_EQ(r.code, 0);
