@@ -1,5 +1,7 @@
 #include "rssi_tool/CommandLine.h"
 
+#include <algorithm>
+
 #include "rssi_tool/ToolTables.h"
 
 namespace verdalo::rssi {
@@ -9,29 +11,28 @@ namespace {
 struct KeyInfo {
   Key key;
   const char* text;
+  const char* usage;
   const char* help;
 };
 
 constexpr KeyInfo kKeys[] = {
-    {Key::Port,
-     "Port:", "Port:N or Port:/dev/PATH   serial port: COM N (/dev/ttyS(N-1)) or a device"},
-    {Key::Baud, "Baud:", "Baud:N                     baud rate"},
-    {Key::Unidad, "Unidad:", "Unidad:HHHH               unit address (hexadecimal)"},
-    {Key::Base,
-     "Base:", "Base:HHHH                 first memory address of the table (hexadecimal)"},
-    {Key::Bytes, "Bytes:", "Bytes:N                   number of bytes of the table"},
-    {Key::Read, "Read:", "Read:                     reads the table's block from the unit"},
-    {Key::Delay, "Delay:", "Delay:MS                  waits MS milliseconds (in steps of 10 ms)"},
-    {Key::Compare, "Compare:",
-     "Compare:HEX               compares the table with HEX: exit code 0 if equal, else 1"},
-    {Key::Write, "Write:", "Write:HEX                 fills the table from HEX, two digits a byte"},
-    {Key::Send, "Send:", "Send:                     writes the table's block to the unit"},
-    {Key::Order, "Order:", "Order:N,HEX               sends order N with the hexadecimal value"},
-    {Key::Close, "Close:", "Close:                    closes the program"},
+    {Key::Port, "Port:", "Port:N | Port:/dev/PATH",
+     "serial port: COM N (/dev/ttyS(N-1)) or a device path"},
+    {Key::Baud, "Baud:", "Baud:N", "baud rate"},
+    {Key::Unidad, "Unidad:", "Unidad:HHHH", "unit address (hexadecimal)"},
+    {Key::Base, "Base:", "Base:HHHH", "first memory address of the table (hexadecimal)"},
+    {Key::Bytes, "Bytes:", "Bytes:N", "number of bytes of the table"},
+    {Key::Read, "Read:", "Read:", "reads the table's block from the unit"},
+    {Key::Delay, "Delay:", "Delay:MS", "waits MS milliseconds (in steps of 10 ms)"},
+    {Key::Compare, "Compare:", "Compare:HEX",
+     "compares the table with HEX: exit code 0 if equal, else 1"},
+    {Key::Write, "Write:", "Write:HEX", "fills the table from HEX, two digits a byte"},
+    {Key::Send, "Send:", "Send:", "writes the table's block to the unit"},
+    {Key::Order, "Order:", "Order:N,HEX", "sends order N with the hexadecimal value"},
+    {Key::Close, "Close:", "Close:", "closes the program"},
     {Key::CloseIfNoError,
-     "CloseIfNoError:", "CloseIfNoError:           closes the program if the exit code is 0"},
-    {Key::AutoRSSI,
-     "AutoRSSI:", "AutoRSSI:                 automatic receive test with the RSSI graph"},
+     "CloseIfNoError:", "CloseIfNoError:", "closes the program if the exit code is 0"},
+    {Key::AutoRSSI, "AutoRSSI:", "AutoRSSI:", "automatic receive test with the RSSI graph"},
 };
 
 }  // namespace
@@ -67,7 +68,11 @@ std::string HelpText() {
       "Usage: SLU_RSSI_Monitor KEY:VALUE ...\n"
       "Carries out the keys in the order given. Exit code 0, or 1 when a comparison or an\n"
       "exchange with the unit failed.\n\n";
-  for (const KeyInfo& k : kKeys) out += std::string("  ") + k.help + "\n";
+  for (const KeyInfo& k : kKeys) {
+    std::string usage = k.usage;
+    usage.resize(std::max<std::size_t>(usage.size() + 2, 27), ' ');
+    out += "  " + usage + k.help + "\n";
+  }
   return out;
 }
 
