@@ -65,9 +65,12 @@ class TempDir {
   std::string path_;
 };
 
-class FirmwareRig {
+// Loop: a dispatcher with RunUntil(pred, timeout), on which the port's
+// events and every pause run.
+template <class Loop>
+class BasicFirmwareRig {
  public:
-  explicit FirmwareRig(int model) : unit(model) {
+  explicit BasicFirmwareRig(int model) : unit(model) {
     started = unit.Start();
     port.SetSettings(unit.SlavePath() + " 9600 8 N 1 250");
     com.FStepDelay = 0;
@@ -76,7 +79,7 @@ class FirmwareRig {
     seq.SetCatalogue(&catalogue);
     unit.SetLateDelay(400);
   }
-  ~FirmwareRig() {
+  ~BasicFirmwareRig() {
     seq.FOwner = nullptr;
     seq.FOnFinished = nullptr;
     port.Close();
@@ -142,7 +145,7 @@ class FirmwareRig {
   bool started = false;
   TempDir dir;
   int files = 0;
-  LoopDispatcher loop;
+  Loop loop;
   std::function<void(const Bytes&)> onData;
   std::function<void()> onTimeout;
   TComPort port{"fw",
@@ -163,5 +166,7 @@ class FirmwareRig {
   std::unique_ptr<TAutomUpdateFW> automaton;
   std::unique_ptr<TDispatcherTicker> ticker;
 };
+
+using FirmwareRig = BasicFirmwareRig<LoopDispatcher>;
 
 }  // namespace verdalo::fw_test
