@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "cli/CliLink.h"
-#include "cli/CmdProfile.h"
 #include "cli/SerialPorts.h"
 #include "shell/SettingsFile.h"
 
@@ -55,7 +54,7 @@ int RunConnect(const ConnectOptions& o, const std::string& exeDir, std::ostream&
   return kExitOk;
 }
 
-int RunPorts(std::ostream& out) {
+int RunPorts(const PortsOptions&, std::ostream& out) {
   const auto ports = ListSerialPorts();
   if (ports.empty()) out << "No serial devices found.\n";
   for (const auto& p : ports) {
@@ -64,39 +63,6 @@ int RunPorts(std::ostream& out) {
     out << "\n";
   }
   return kExitOk;
-}
-
-int Main(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
-         std::ostream& err) {
-  if (!args.empty() && (args[0] == "profile" || args[0] == "program"))
-    return ProfileMain(args, exeDir, out, err);
-  const ParsedCommandLine cl = ParseCommandLine(args);
-  if (!cl.error.empty()) {
-    err << "verdalo: " << cl.error << "\n";
-    err << "Run 'verdalo --help' for the commands and their options.\n";
-    return kExitUsage;
-  }
-  switch (cl.command) {
-    case Command::Help:
-      out << UsageText();
-      return kExitOk;
-    case Command::Ports:
-      if (cl.help) {
-        out << PortsUsageText();
-        return kExitOk;
-      }
-      return RunPorts(out);
-    case Command::Connect:
-      if (cl.help) {
-        out << ConnectUsageText();
-        return kExitOk;
-      }
-      return RunConnect(cl.connect, exeDir, out, err);
-    case Command::None:
-      break;
-  }
-  out << UsageText();
-  return kExitUsage;
 }
 
 }  // namespace verdalo::cli

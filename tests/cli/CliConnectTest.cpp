@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/CliApp.h"
 #include "cli/CliConnect.h"
 #include "model/Descriptors.h"
 #include "sim/UnitSimulator.h"
@@ -290,9 +291,13 @@ TEST(Program, HelpAndBadOptions) {
     EXPECT_EQ(p.out.rfind(h.usage, 0), 0u) << h.args << ": " << p.out;
   }
 
+  // A refused command line: CLI11's message and its pointer to --help, status 2.
   const Program bad = RunProgram("connect --port 1 --baud fast");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--baud"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err.rfind("--baud: wants a number from 50 to 4000000, not fast\n", 0), 0u)
+      << bad.err;
+  EXPECT_NE(bad.err.find("Run with --help for more information."), std::string::npos) << bad.err;
   EXPECT_EQ(RunProgram("").status, 2);
 }
 
