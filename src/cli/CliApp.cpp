@@ -68,9 +68,11 @@ void AddConnectCommand(CLI::App& app, CommandContext& context) {
   CLI::App* cmd = app.add_subcommand("connect", "connect to a unit, read it and print its summary");
   auto options = std::make_shared<ConnectOptions>();
   AddLinkOptions(*cmd, *options);
+  AddJsonOption(*cmd, options->json);
   SetHelpLayout(*cmd, "Usage: verdalo connect --port DEV [OPTIONS]",
                 "Connects to the unit on DEV, reads it as the suite's Connection Manager\n"
-                "does and prints its summary, one field a line, then 'Status: ...'.\n"
+                "does and prints its summary, one field a line, then 'Status: ...'\n"
+                "(with --json: one object, described in the docs' cli.md).\n"
                 "Options not given come from the settings file.\n"
                 "Exit status 0 when the summary was shown, 1 when the connection failed,\n"
                 "2 on a bad command line.");

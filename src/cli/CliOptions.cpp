@@ -145,4 +145,9 @@ void AddLinkOptions(CLI::App& cmd, ConnectOptions& o) {
       ->type_name("FILE");
 }
 
+void AddJsonOption(CLI::App& cmd, bool& json) {
+  cmd.add_flag("--json", json, "print the result as one JSON object on standard output")
+      ->disable_flag_override();
+}
+
 }  // namespace verdalo::cli

@@ -36,12 +36,16 @@ struct ConnectOptions {
   std::optional<int> remoteAddress;  // --remote A-B (hubs)
   bool trace = false;
   std::optional<std::string> settingsFile;
+  bool json = false;  // commands that print a summary: print it as one JSON object
 };
 
 // Adds --port (required), --baud, --format, --timeout, --step-delay, --hub,
 // --remote, --trace and --settings to cmd, each checked as it is parsed:
 // once cmd has parsed, o holds a resolved device and valid values.
 void AddLinkOptions(CLI::App& cmd, ConnectOptions& o);
+
+// --json, for every command that prints a table or a summary.
+void AddJsonOption(CLI::App& cmd, bool& json);
 
 // A port number n is COM n, /dev/ttyS(n-1); a path is taken as it is;
 // "demo" and "demo:MODEL" name the simulated unit.
