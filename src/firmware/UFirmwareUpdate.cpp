@@ -1,6 +1,7 @@
 #include "firmware/UFirmwareUpdate.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
@@ -122,7 +123,9 @@ TfFirmwareUpdate::~TfFirmwareUpdate() {
 
 void TfFirmwareUpdate::SetTarget(const FirmwareTarget& target) {
   FTarget = target;
-  Label1->setText(Q(target.FileName));
+  // The file's name; its whole path on hover.
+  Label1->setText(QFileInfo(Q(target.FileName)).fileName());
+  Label1->setToolTip(Q(target.FileName));
   StaticText1->setText(Q(target.OldVersion));
   ComboBox1->setCurrentText(QString::number(DefaultFrameSize(target.Hub)));
 }
