@@ -1,5 +1,6 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
+#include "firmware/UFirmwareUpdate.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uEstablecerConexion.h"
@@ -27,6 +28,11 @@ void RegisterWindows(TMainForm& form) {
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+  });
+  // The firmware update is opened by OpenFirmwareUpdate, which gives it its
+  // file and unit.
+  form.RegisterWindow("TfFirmwareUpdate", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TfFirmwareUpdate(c.Comunic(), c.Dispatcher());
   });
 }
 
