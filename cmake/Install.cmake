@@ -9,9 +9,9 @@
 #
 # The programs find share/verdalo/ from their own folder (../share/verdalo),
 # so an installed tree works under any prefix.
-set(CMAKE_INSTALL_DOCDIR share/doc/verdalo-suite CACHE PATH "Documentation")
 include(GNUInstallDirs)
 set(VERDALO_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/verdalo)
+set(VERDALO_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/verdalo-suite)
 
 foreach(_program Verdalo_Suite verdalo verdalo-unitsim SLU_RSSI_Monitor)
   if(TARGET ${_program})
@@ -23,8 +23,8 @@ install(DIRECTORY help/ DESTINATION ${VERDALO_INSTALL_SHAREDIR}/help)
 install(FILES packaging/verdalo-suite.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/verdalo-suite.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES README.md CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES README.md CONTRIBUTING.md DESTINATION ${VERDALO_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${VERDALO_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME verdalo-suite)

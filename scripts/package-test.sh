@@ -12,7 +12,7 @@ trap 'rm -rf "$ROOT"' EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
 depends="$(dpkg-deb -f "$DEB" Depends)"
-for lib in libqt6widgets6 libqt6serialport6 qt6-qpa-plugins libc6; do
+for lib in libqt6widgets6 qt6-qpa-plugins libc6 libstdc++6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb -x "$DEB" "$ROOT"
