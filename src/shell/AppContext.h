@@ -98,6 +98,14 @@ class TAppContext {
   bool DemoRunning() const;
   int DemoModel() const;
 
+  // True while a conversation with a unit runs: a StepList is loaded in
+  // either sequencer, or the open window says it is in the middle of one
+  // (a send between its lists). Actions that change the image or close the
+  // port are refused meanwhile.
+  bool ConversationRunning() const;
+  // What the open window says (set by the main window).
+  std::function<bool()> WindowTalking;
+
   // Shell state read by other windows.
   std::string ExeDir;          // folder of the executable, with a trailing "/"
   std::string DataDir;         // folder holding Data/ and Profiles/, with a trailing "/"

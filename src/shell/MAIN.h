@@ -198,6 +198,9 @@ class TMainForm : public QMainWindow, public IShellHost {
   void SluAction(const QString& className);
   void HubAction(const QString& className);
   void MarkAllUnknown();
+  // While a conversation runs: says so (status panel 0, and a box when asked)
+  // and returns true; the caller then does nothing.
+  bool RefusedWhileTalking(bool box);
   void OpenHubConnection();
   void AfterConnect();
   // Runs next once no child window is left.
@@ -225,6 +228,7 @@ class TMainForm : public QMainWindow, public IShellHost {
   TfAbout* FAbout = nullptr;
   bool FShuttingDown = false;
   bool FReadyToClose = false;
+  bool FStopConfirmed = false;  // the user agreed to stop a running send at exit
 };
 
 }  // namespace verdalo

@@ -13,6 +13,9 @@ class IPortClient {
   virtual void PortData(const Bytes& /*data*/) {}
   // No reply, or a short one (its bytes are not passed on).
   virtual void PortTimeout() {}
+  // True while the window is in the middle of a conversation, also between
+  // two of its lists.
+  virtual bool Talking() const { return false; }
 };
 
 }  // namespace verdalo

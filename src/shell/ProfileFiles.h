@@ -19,6 +19,12 @@ enum class UnitKind { Slu, Hcu };
 enum class SluLayout { Classic, Extended };
 SluLayout SluLayoutFor(int modelCode);
 
+// Actions that change the image or close the port wait for the end of a
+// conversation with the unit.
+inline constexpr char kConversationRunning[] =
+    "A conversation with the unit is running: wait for it to end, or stop it by closing its "
+    "window.";
+
 // Texts of the File menu.
 inline constexpr char kNothingToSave[] = "ERROR : There is nothing to save !!!.";
 inline constexpr char kConnectBeforeMerge[] =

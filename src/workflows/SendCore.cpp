@@ -196,6 +196,50 @@ int ImageEntry(const UnitImage& image, ImageArea area, int address) {
   return -1;
 }
 
+std::vector<ImageSpan> UnknownWrites(const std::string& steps, int model, const UnitImage& image) {
+  std::set<Cell> unknown;
+  for (const auto& span : ListWrites(steps, model))
+    for (int a = span.First; a < span.First + span.Count; ++a)
+      if (ImageEntry(image, span.Area, a) < 0) unknown.insert({span.Area, a});
+  return Spans(unknown);
+}
+
+std::string DescribeSpan(const ImageSpan& span) {
+  std::string name;
+  switch (span.Area) {
+    case ImageArea::SluOverflow:
+      name = "overflow table";
+      break;
+    case ImageArea::Hub:
+      name = span.First >= 64000 ? "polling table" : "hub configuration";
+      break;
+    case ImageArea::Slu:
+      name = span.First >= 34800   ? "over-pressure table"
+             : span.First >= 34000 ? "program table"
+                                   : "configuration";
+      break;
+  }
+  const int last = span.First + span.Count - 1;
+  if (span.Count == 1) return name + " (address " + std::to_string(span.First) + ")";
+  return name + " (addresses " + std::to_string(span.First) + " to " + std::to_string(last) + ")";
+}
+
+bool StepChangesUnit(int step) {
+  switch (step) {
+    case 802:
+    case 804:
+    case 805:
+    case 825:
+    case 1202:
+    case 1207:
+    case 1208:
+    case 1209:
+      return true;
+    default:
+      return !StepWrites(step, 0).empty();
+  }
+}
+
 int CountChanges(const std::string& steps, int model, const UnitImage& before,
                  const UnitImage& now) {
   int changes = 0;

@@ -43,6 +43,17 @@ std::vector<ImageSpan> ListReadBack(const std::string& steps, int model);
 // One image entry of an area.
 int ImageEntry(const UnitImage& image, ImageArea area, int address);
 
+// The bytes the list would write that are unknown in the image, as spans of
+// consecutive addresses. A send with any of them must not start: the unit
+// would get 0xFF in their place.
+std::vector<ImageSpan> UnknownWrites(const std::string& steps, int model, const UnitImage& image);
+// The span for the user: "configuration (addresses 592 to 638)".
+std::string DescribeSpan(const ImageSpan& span);
+// True for a step that writes to the unit or orders it (clear RAM, restart,
+// page markers): from the first of them on, a send that stops may leave the
+// unit half-written.
+bool StepChangesUnit(int step);
+
 // Number of image bytes that the list writes and that differ between the two
 // images (an unknown entry counts as the byte that would go out, 0xFF).
 int CountChanges(const std::string& steps, int model, const UnitImage& before,
