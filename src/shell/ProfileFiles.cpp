@@ -225,7 +225,7 @@ std::string CollectBytes(const std::vector<std::string>& lines, const Format& fo
     for (int i = 0; i < p.count; ++i, ++line) {
       std::optional<int> v = ParseByteLine(lines[line]);
       if (!v) {
-        return "ERROR : Line " + std::to_string(line + 1) + " '" + lines[line] +
+        return "ERROR : Line " + std::to_string(line + 1) + " '" + Excerpt(lines[line]) +
                "' is not a hexadecimal byte. " + aborted;
       }
       writes->push_back({p.area, p.first + i, *v});
@@ -239,8 +239,8 @@ void Apply(TSession& s, const std::vector<Write>& writes) {
 }
 
 std::string NotANumber(std::size_t line, const std::string& text, const char* aborted) {
-  return "ERROR : Line " + std::to_string(line + 1) + " '" + text + "' is not a valid number. " +
-         aborted;
+  return "ERROR : Line " + std::to_string(line + 1) + " '" + Excerpt(text) +
+         "' is not a valid number. " + aborted;
 }
 
 // The four band lines from line index first on must equal the unit's band;
