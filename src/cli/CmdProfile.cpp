@@ -155,6 +155,8 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
     return kExitFailed;
   }
   out << merged.message << "\n";
+  if (const std::string unsent = UnsentChangesText(merged.changed, session, o.hub); !unsent.empty())
+    err << unsent << "\n";
 
   SendView sendView(out);
   CliShell& shell = link.Shell();

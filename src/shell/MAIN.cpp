@@ -33,6 +33,7 @@
 #include "shell/uPort.h"
 #include "shell/uTerminal.h"
 #include "workflows/RemoteAddress.h"
+#include "workflows/SendCore.h"
 
 namespace verdalo {
 
@@ -543,6 +544,12 @@ void TMainForm::RunFileOperation(FileOperation operation, std::vector<UnitKind> 
       case FileOperation::LoadProgram:
         result = slu ? LoadSluPrograms(path, session) : LoadHcuPrograms(path, session);
         break;
+    }
+    // Whatever the file changed that SEND will not write is named.
+    if (result.ok &&
+        (operation == FileOperation::MergeProfile || operation == FileOperation::LoadProgram)) {
+      const std::string unsent = UnsentChangesText(result.changed, session, !slu);
+      if (!unsent.empty()) result.message += "\n\n" + unsent;
     }
     Inform(self, result.ok ? QMessageBox::Information : QMessageBox::Critical, self->FCaption,
            QString::fromLocal8Bit(result.message.c_str()), next);

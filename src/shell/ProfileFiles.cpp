@@ -184,7 +184,7 @@ FileResult Save(const std::string& chosenPath, UnitKind kind, std::vector<std::s
   return r;
 }
 
-FileResult Fail(std::string message) { return {false, std::move(message), {}}; }
+FileResult Fail(std::string message) { return {false, std::move(message), {}, {}}; }
 
 // A file read for merging or loading: its lines, checksum line included.
 struct ReadFile {
@@ -234,8 +234,18 @@ std::string CollectBytes(const std::vector<std::string>& lines, const Format& fo
   return {};
 }
 
-void Apply(TSession& s, const std::vector<Write>& writes) {
-  for (const Write& w : writes) SetImageEntry(s, w.area, w.address, w.value);
+// Copies the writes into the image; returns the entries whose value changed.
+std::vector<FileByte> Apply(TSession& s, const std::vector<Write>& writes) {
+  std::vector<FileByte> changed;
+  for (const Write& w : writes) {
+    if (ImageEntry(s, w.area, w.address) == w.value) continue;
+    SetImageEntry(s, w.area, w.address, w.value);
+    const FileArea area = w.area == Area::Slu        ? FileArea::Slu
+                          : w.area == Area::Overflow ? FileArea::Overflow
+                                                     : FileArea::Hub;
+    changed.push_back({area, w.address});
+  }
+  return changed;
 }
 
 std::string NotANumber(std::size_t line, const std::string& text, const char* aborted) {
@@ -279,8 +289,9 @@ FileResult CopyIn(const std::vector<std::string>& lines, const Format& format, c
   std::vector<Write> writes;
   std::string err = CollectBytes(lines, format, aborted, &writes);
   if (!err.empty()) return Fail(err);
-  Apply(s, writes);
-  return {true, completed, {}};
+  FileResult r{true, completed, {}, {}};
+  r.changed = Apply(s, writes);
+  return r;
 }
 
 FileResult LoadTable(const std::string& path, TSession& s, const Format& format,

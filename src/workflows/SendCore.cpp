@@ -14,6 +14,7 @@
 #include "shell/AtomicFile.h"
 #include "shell/ProfileFiles.h"
 #include "shell/SettingsFile.h"
+#include "workflows/SendLists.h"
 
 namespace verdalo {
 
@@ -194,6 +195,30 @@ int ImageEntry(const UnitImage& image, ImageArea area, int address) {
       return image.Hub(address);
   }
   return -1;
+}
+
+std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSession& session,
+                              bool hub) {
+  const int model = hub ? session.HubModelCode() : session.ModelCode();
+  const std::string steps =
+      hub ? (session.RemoteConnection ? kHcuRemoteSendSteps : kHcuSendSteps) : SluSendSteps(model);
+  const std::set<Cell> sent = Cells(ListWrites(steps, model));
+  std::set<Cell> unsent;
+  for (const FileByte& b : changed) {
+    const ImageArea area = b.area == FileArea::Slu        ? ImageArea::Slu
+                           : b.area == FileArea::Overflow ? ImageArea::SluOverflow
+                                                          : ImageArea::Hub;
+    if ((area == ImageArea::Hub) != hub) continue;
+    if (!sent.count({area, b.address})) unsent.insert({area, b.address});
+  }
+  if (unsent.empty()) return {};
+  std::string text = "Not sent to this unit by its SEND: the ";
+  const auto spans = Spans(unsent);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (i > 0) text += ", the ";
+    text += DescribeSpan(spans[i]);
+  }
+  return text + ".";
 }
 
 std::vector<ImageSpan> UnknownWrites(const std::string& steps, int model, const UnitImage& image) {

@@ -12,6 +12,7 @@
 #include "model/Descriptors.h"
 #include "model/Session.h"
 #include "model/UnitImage.h"
+#include "shell/ProfileFiles.h"
 
 namespace verdalo {
 
@@ -39,6 +40,13 @@ std::vector<int> ParseSteps(const std::string& steps);
 // The union of what the steps of a list write, and of what they read back.
 std::vector<ImageSpan> ListWrites(const std::string& steps, int model);
 std::vector<ImageSpan> ListReadBack(const std::string& steps, int model);
+
+// What a merge or load changed that the unit's SEND does not write (a
+// classic profile's overflow table on models that keep none, the last byte
+// of a hub's table, the last program byte of the extended layout): "" when
+// everything changed is sent, else a sentence naming it.
+std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSession& session,
+                              bool hub);
 
 // One image entry of an area.
 int ImageEntry(const UnitImage& image, ImageArea area, int address);
