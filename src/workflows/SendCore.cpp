@@ -265,13 +265,20 @@ bool StepChangesUnit(int step) {
   }
 }
 
-int CountChanges(const std::string& steps, int model, const UnitImage& before,
-                 const UnitImage& now) {
-  int changes = 0;
+std::vector<ImageSpan> ChangedWrites(const std::string& steps, int model, const UnitImage& before,
+                                     const UnitImage& now) {
+  std::set<Cell> changed;
   for (const auto& span : ListWrites(steps, model))
     for (int a = span.First; a < span.First + span.Count; ++a)
       if (WireByte(ImageEntry(before, span.Area, a)) != WireByte(ImageEntry(now, span.Area, a)))
-        ++changes;
+        changed.insert({span.Area, a});
+  return Spans(changed);
+}
+
+int CountChanges(const std::string& steps, int model, const UnitImage& before,
+                 const UnitImage& now) {
+  int changes = 0;
+  for (const auto& span : ChangedWrites(steps, model, before, now)) changes += span.Count;
   return changes;
 }
 

@@ -67,6 +67,10 @@ bool StepChangesUnit(int step);
 int CountChanges(const std::string& steps, int model, const UnitImage& before,
                  const UnitImage& now);
 
+// Those bytes as spans of consecutive addresses.
+std::vector<ImageSpan> ChangedWrites(const std::string& steps, int model, const UnitImage& before,
+                                     const UnitImage& now);
+
 // A byte the send wrote and read back with another value.
 struct ReadBackMismatch {
   ImageArea Area = ImageArea::Slu;

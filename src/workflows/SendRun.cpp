@@ -77,6 +77,16 @@ int TSendRun::PendingChanges() const {
   return CountChanges(CurrentSteps(), Model(), base->Image, session_.Image);
 }
 
+std::vector<ImageSpan> TSendRun::PendingChangeSpans() const {
+  const ConnectionImage* base = Baseline();
+  if (!base) return {};
+  return ChangedWrites(CurrentSteps(), Model(), base->Image, session_.Image);
+}
+
+bool TSendRun::WritingBegan() const {
+  return writing_began_ || (state_ == State::Sending && ReachedWrite());
+}
+
 std::string TSendRun::PendingChangesText() const {
   const int n = PendingChanges();
   if (n < 0) return "No image read at connection to compare with.";

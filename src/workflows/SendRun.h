@@ -89,6 +89,8 @@ class TSendRun : public IStepOwner {
   // Number of image bytes the send will change compared to the image read at
   // connection; -1 when there is none to compare with.
   int PendingChanges() const;
+  // Those bytes as spans of consecutive addresses.
+  std::vector<ImageSpan> PendingChangeSpans() const;
   // The same as a sentence for the window.
   std::string PendingChangesText() const;
 
@@ -109,7 +111,7 @@ class TSendRun : public IStepOwner {
   // Path of the backup written, "" if none.
   const std::string& BackupPath() const { return backup_path_; }
   // The send stopped at or after the first step that writes to the unit.
-  bool WritingBegan() const { return writing_began_; }
+  bool WritingBegan() const;
   // The first read-back mismatch for the user; "" when there is none.
   std::string MismatchText() const;
   // What a send that stopped after writing began tells the user.
