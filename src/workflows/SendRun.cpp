@@ -96,11 +96,17 @@ std::string TSendRun::PendingChangesText() const {
 }
 
 void TSendRun::ShowStatusText(const std::string& text) {
+  // Reading the unit before the send is not the end of a send, whatever a
+  // reply handler of the connection list says.
+  if (state_ == State::ReadingUnit && text == kCompleted) return;
   last_text_ = text;
   view_.ShowText(text);
 }
 
-void TSendRun::ShowProgress(int width) { view_.ShowProgress(width); }
+void TSendRun::ShowProgress(int width) {
+  if (state_ == State::ReadingUnit) return;
+  view_.ShowProgress(width);
+}
 
 void TSendRun::UnitUnsupported() {
   // The detection step has shown its error and cleared the list.

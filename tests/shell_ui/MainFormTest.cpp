@@ -206,12 +206,12 @@ TEST_F(MainFormTest, FieldUnitActionsNeedAUnitAndNoOpenChild) {
   EXPECT_EQ(Form().ActiveWindowName(), "fConfigSlu");
 
   for (const char* b :
-       {"Button5", "Button4", "Button3", "Button2", "Button6", "Button1", "Button15"})
+       {"Button5", "Button4", "Button3", "Button2", "Button6", "Button1", "Button15", "Button11"})
     Click(b);
   EXPECT_EQ(opened, QStringList{"TfConfigSlu"});
   EXPECT_EQ(Form().ChildCount(), 1);
   EXPECT_FALSE(Form().Panel1->isHidden());    // DISCONNECT did nothing
-  EXPECT_TRUE(Session().Image.SluPresent());  // nor did CONNECT
+  EXPECT_TRUE(Session().Image.SluPresent());  // nor did either CONNECT
   EXPECT_EQ(MessageBox(), nullptr);
 
   CloseChildAndWait();

@@ -195,6 +195,25 @@ TEST(SendToFieldUnit, FailureAfterWritingBeganNamesTheBackup) {
   EXPECT_NE(rig.view.halfWritten.find(run->BackupPath()), std::string::npos);
 }
 
+// The unit holds something else than was sent when it is read back: the
+// send says where, instead of "Send Operation Completed".
+TEST(SendToFieldUnit, ReadBackMismatchIsShown) {
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(600, 0x21);
+  rig.view.onText = [&rig](const std::string& t) {
+    if (t == "Restarting Unit") rig.unit.Poke(600, 0x22);
+  };
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, "");
+  ASSERT_TRUE(rig.Send(*run));
+  EXPECT_EQ(run->Outcome(), SendOutcome::Completed);
+  ASSERT_EQ(run->Mismatches().size(), 1u);
+  EXPECT_EQ(rig.view.text,
+            "Read-back differs from the image sent at 1 byte(s); first at address 600: sent 33, "
+            "read 34");
+}
+
 TEST(SendToHub, UnitHoldsTheEditedImageAndThePauseComesBack) {
   SendRig rig(10);
   ASSERT_TRUE(rig.started);
