@@ -134,9 +134,10 @@ bool TAppContext::DemoRunning() const { return FDemo != nullptr; }
 int TAppContext::DemoModel() const { return FDemo ? FDemo->ModelCode() : -1; }
 
 bool TAppContext::ConversationRunning() const {
-  if (FSecuencia && FSecuencia->FSteps[0] > 0) return true;
-  if (FSecuenciaModbus && FSecuenciaModbus->FSteps[0] > 0) return true;
-  return WindowTalking && WindowTalking();
+  if (WindowTalking && WindowTalking()) return true;
+  const bool loaded = (FSecuencia && FSecuencia->FSteps[0] > 0) ||
+                      (FSecuenciaModbus && FSecuenciaModbus->FSteps[0] > 0);
+  return loaded && (!WindowOpen || WindowOpen());
 }
 
 }  // namespace verdalo

@@ -103,6 +103,7 @@ TMainForm::TMainForm(int demoModel, const std::string& dataDir, QWidget* parent)
   if (!FContext->DataDir.empty() && FContext->DataDir.back() != '/') FContext->DataDir += '/';
   FContext->OnRxData = [this](const Bytes& bytes) { PortRxData(bytes); };
   FContext->OnRxShort = [this](const Bytes& bytes) { PortRxTimeout(bytes); };
+  FContext->WindowOpen = [this] { return ChildOpen(); };
   FContext->WindowTalking = [this] {
     for (const auto& c : FChildren) {
       auto* client = c ? dynamic_cast<IPortClient*>(c->widget()) : nullptr;
