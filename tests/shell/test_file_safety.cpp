@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
@@ -102,7 +103,12 @@ TEST(FileSafety, SavingReplacesOnlyRegularFilesAndFollowsLinks) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   ::mkdir((dir / "folder").c_str(), 0755);
   ASSERT_EQ(::symlink("fifo", (dir / "to-fifo").c_str()), 0);
-  for (const std::string name : {"fifo", "folder", "to-fifo"}) {
+  // A device node of its own (the null device), where the system allows
+  // making one; it is left as it was.
+  std::vector<std::string> names = {"fifo", "folder", "to-fifo"};
+  if (::mknod((dir / "null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0)
+    names.push_back("null");
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string error = WriteFileReplacing(dir / name, "text\r\n");
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
@@ -112,7 +118,11 @@ TEST(FileSafety, SavingReplacesOnlyRegularFilesAndFollowsLinks) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(::lstat((dir / "to-fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(dir.Names().size(), 3u);
+  if (names.size() == 4) {
+    ASSERT_EQ(::lstat((dir / "null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+  EXPECT_EQ(dir.Names().size(), names.size());
 
   // A link (through a relative link to a link) is followed: the target gets
   // the new profile, the links stay links.
