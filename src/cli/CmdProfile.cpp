@@ -12,20 +12,23 @@
 namespace verdalo::cli {
 namespace {
 
-// The send window's texts, one a line as they change.
+// The send window's texts, one a line as they change. Each line goes out at
+// once, also when the output is a pipe, so that a log follows the send.
 class SendView : public ISendView {
  public:
-  explicit SendView(std::ostream& out) : FOut(out) {}
+  SendView(std::ostream& out, std::ostream& err) : FOut(out), FErr(err) {}
   void ShowText(const std::string& text) override {
     FLabel = text;
-    if (!text.empty() && text != FLast) FOut << text << "\n";
+    if (!text.empty() && text != FLast) FOut << text << std::endl;
     FLast = text;
   }
-  void ShowBackup(const std::string& text) override { FOut << text << "\n"; }
+  void ShowBackup(const std::string& text) override { FOut << text << std::endl; }
+  void ShowHalfWritten(const std::string& text) override { FErr << text << std::endl; }
   std::string FLabel;
 
  private:
   std::ostream& FOut;
+  std::ostream& FErr;
   std::string FLast;
 };
 
@@ -40,16 +43,23 @@ const char* const kProfileFooter =
     "       anything is written, the setup read is backed up as a profile\n"
     "       under the Backups folder of the user's data folder.\n"
     "\n"
-    "Exit status 0 when the file was written, or the send completed and the\n"
-    "read-back matched; 1 when the unit failed or the file was refused (the\n"
-    "unit is then untouched); 2 on a bad command line.";
+    "       A file that changes no byte of the unit sends nothing (--force\n"
+    "       sends it anyway); --dry-run says what would change and writes\n"
+    "       nothing.\n"
+    "\n"
+    "Exit status 0 when the file was written, the send completed and the\n"
+    "read-back matched, or nothing needed sending; 1 when the unit failed or\n"
+    "the file or the send was refused before anything was written (the unit\n"
+    "is then untouched); 2 on a bad command line; 3 when the send failed after\n"
+    "writing began (the unit may be half-written: apply the backup profile).";
 const char* const kProgramUsage =
     "Usage: verdalo program save --port DEV [--hub] [OPTIONS] FILE\n"
     "       verdalo program load --port DEV [--hub] [OPTIONS] FILE";
 const char* const kProgramFooter =
     "As 'verdalo profile', for program files: save writes the unit's program\n"
     "table (a hub's polling table) to exactly FILE; load copies FILE into the\n"
-    "setup read and sends it, with a backup first and the read-back checked.";
+    "setup read and sends it, with a backup first and the read-back checked.\n"
+    "--force and --dry-run and the exit statuses are those of 'verdalo profile'.";
 
 // One action (save, apply, load) of `profile` or `program`.
 void AddAction(CLI::App& command, CommandContext& context, bool programs, bool save,
@@ -60,6 +70,10 @@ void AddAction(CLI::App& command, CommandContext& context, bool programs, bool s
   c->save = save;
   AddLinkOptions(*cmd, c->link);
   cmd->add_option("FILE", c->file, "the profile or program file")->required();
+  if (!save) {
+    cmd->add_flag("--force", c->force, "send even when the file changes no byte of the unit");
+    cmd->add_flag("--dry-run", c->dryRun, "say what would change and write nothing");
+  }
   SetHelpLayout(*cmd, usage, footer);
   cmd->callback([c, &context] {
     context.Run<ProfileCommand>(*c, [&context](const ProfileCommand& run) {
@@ -129,9 +143,11 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
     err << merged.message << "\n";
     return kExitFailed;
   }
-  out << merged.message << "\n";
+  out << merged.message << std::endl;
+  if (const std::string unsent = UnsentChangesText(merged.changed, session, o.hub); !unsent.empty())
+    err << unsent << std::endl;
 
-  SendView sendView(out);
+  SendView sendView(out, err);
   CliShell& shell = link.Shell();
   TSendRun sender(o.hub ? TSendRun::Kind::Hub : TSendRun::Kind::Slu, link.Sequencer(), session,
                   &images, sendView);
@@ -141,7 +157,22 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
   // A pause asked for on the command line holds for the hub's send as well.
   if (o.stepDelayMs) sender.SetHubStepDelay(*o.stepDelayMs);
   if (tune) tune(sender);
-  out << sender.PendingChangesText() << "\n";
+  out << sender.PendingChangesText() << std::endl;
+  if (c.dryRun) {
+    for (const ImageSpan& span : sender.PendingChangeSpans())
+      out << "Would change the " << DescribeSpan(span) << "\n";
+    out << "Dry run: nothing was sent." << std::endl;
+    link.Route(nullptr, nullptr);
+    link.Close();
+    return kExitOk;
+  }
+  if (sender.PendingChanges() == 0 && !c.force) {
+    // Nothing to write: the unit is not cleared or restarted for nothing.
+    out << "Nothing was sent (--force sends anyway)." << std::endl;
+    link.Route(nullptr, nullptr);
+    link.Close();
+    return kExitOk;
+  }
   sender.Start();
   const long long hubWaits =
       o.hub ? 25LL * o.stepDelayMs.value_or(TSendRun::kHubStepDelay) + 10000 : 0;
@@ -150,22 +181,26 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
                     std::chrono::milliseconds(25 * link.PerStepMs() + hubWaits + 10000));
   // No port event may reach the run once it is gone.
   link.Route(nullptr, nullptr);
-  int status = kExitFailed;
+  // Past the first write a failure may leave the unit half-written.
+  const int failed = sender.WritingBegan() ? kExitHalfWritten : kExitFailed;
+  int status = failed;
   if (!ended || shell.FStalled) {
     err << (shell.FStalled ? shell.FStatus : std::string(workflows::kTimeoutText)) << "\n";
+    if (failed == kExitHalfWritten && sender.Running()) err << sender.HalfWrittenText() << "\n";
   } else if (sender.Outcome() != SendOutcome::Completed) {
     if (sender.Outcome() == SendOutcome::BackupFailed)
       err << "Nothing was sent: the backup could not be written.\n";
     else
       err << sendView.FLabel << "\n";
   } else if (!sender.Mismatches().empty()) {
-    const ReadBackMismatch& m = sender.Mismatches().front();
-    err << "Read-back differs from the image sent at " << sender.Mismatches().size()
-        << " byte(s); first at address " << m.Address << ": sent " << m.Sent << ", read "
-        << m.ReadBack << "\n";
+    err << sender.MismatchText() << "\n";
+    if (!sender.BackupPath().empty())
+      err << "The setup before the send is saved in " << sender.BackupPath() << "\n";
+    status = kExitHalfWritten;
   } else {
     status = kExitOk;
   }
+  err.flush();
   return status;
 }
 

@@ -15,13 +15,21 @@ namespace verdalo::cli {
 struct ProfileCommand {
   bool programs = false;  // program file instead of profile
   bool save = false;      // save, else apply (profile) / load (program)
+  bool force = false;     // send even when the file changes no byte
+  bool dryRun = false;    // say what would change and write nothing
   ConnectOptions link;
   std::string file;
 };
 
-// Runs a parsed command. Exit 0 when the file was written, or when the send
-// completed and the read-back matched; 1 when the unit failed or the file was
-// refused (the unit is then untouched); 2 on a bad command line. `tune`, when
+// The send began writing and then failed, or the unit read back something
+// else than was sent: the unit may be half-written.
+inline constexpr int kExitHalfWritten = 3;
+
+// Runs a parsed command. Exit 0 when the file was written, when the send
+// completed and the read-back matched, or when nothing needed sending (or
+// --dry-run); 1 when the unit failed or the file or the send was refused
+// before anything was written (the unit is then untouched); 2 on a bad
+// command line; 3 when the send failed after writing began. `tune`, when
 // given, adjusts the send before it starts (tests shorten the hub's waits).
 int RunProfileCommand(const ProfileCommand& command, const std::string& exeDir, std::ostream& out,
                       std::ostream& err, const std::function<void(TSendRun&)>& tune = {});

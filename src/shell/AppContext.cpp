@@ -134,4 +134,11 @@ bool TAppContext::DemoRunning() const { return FDemo != nullptr; }
 
 int TAppContext::DemoModel() const { return FDemo ? FDemo->ModelCode() : -1; }
 
+bool TAppContext::ConversationRunning() const {
+  if (WindowTalking && WindowTalking()) return true;
+  const bool loaded = (FSecuencia && FSecuencia->FSteps[0] > 0) ||
+                      (FSecuenciaModbus && FSecuenciaModbus->FSteps[0] > 0);
+  return loaded && (!WindowOpen || WindowOpen());
+}
+
 }  // namespace verdalo

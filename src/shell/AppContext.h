@@ -98,6 +98,17 @@ class TAppContext {
   bool DemoRunning() const;
   int DemoModel() const;
 
+  // True while a conversation with a unit runs: a window is open and a
+  // StepList is loaded in either sequencer, or the open window says it is in
+  // the middle of one (a send between its lists). Actions that change the
+  // image or close the port are refused meanwhile. A list left loaded with
+  // no window open (one that gave up) blocks nothing.
+  bool ConversationRunning() const;
+  // Set by the main window: whether a child window is open, and whether one
+  // says it is talking.
+  std::function<bool()> WindowOpen;
+  std::function<bool()> WindowTalking;
+
   // Shell state read by other windows.
   std::string ExeDir;          // folder of the executable, with a trailing "/"
   std::string ShareDir;        // the shipped files (help pages), with a trailing "/"

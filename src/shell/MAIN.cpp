@@ -33,6 +33,7 @@
 #include "shell/uPort.h"
 #include "shell/uTerminal.h"
 #include "workflows/RemoteAddress.h"
+#include "workflows/SendCore.h"
 
 namespace verdalo {
 
@@ -102,6 +103,14 @@ TMainForm::TMainForm(int demoModel, const std::string& dataDir, QWidget* parent)
   if (!FContext->DataDir.empty() && FContext->DataDir.back() != '/') FContext->DataDir += '/';
   FContext->OnRxData = [this](const Bytes& bytes) { PortRxData(bytes); };
   FContext->OnRxShort = [this](const Bytes& bytes) { PortRxTimeout(bytes); };
+  FContext->WindowOpen = [this] { return ChildOpen(); };
+  FContext->WindowTalking = [this] {
+    for (const auto& c : FChildren) {
+      auto* client = c ? dynamic_cast<IPortClient*>(c->widget()) : nullptr;
+      if (client && client->Talking()) return true;
+    }
+    return false;
+  };
   FContext->OnTerminalLine = [this](const std::string& line) {
     if (FTerminal && FTerminal->isVisible()) FTerminal->AddLine(Q(line));
   };
@@ -467,8 +476,18 @@ void TMainForm::LoadFile1Click() { FileMenuClick(FileOperation::MergeProfile); }
 void TMainForm::SaveProgram1Click() { FileMenuClick(FileOperation::SaveProgram); }
 void TMainForm::LoadProgram1Click() { FileMenuClick(FileOperation::LoadProgram); }
 
+bool TMainForm::RefusedWhileTalking(bool box) {
+  if (!FContext || !Context().ConversationRunning()) return false;
+  ShowStatus(kConversationRunning);
+  if (box) Inform(this, QMessageBox::Warning, FCaption, kConversationRunning);
+  return true;
+}
+
 void TMainForm::FileMenuClick(FileOperation operation) {
   if (!FContext) return;
+  const bool changesImage =
+      operation == FileOperation::MergeProfile || operation == FileOperation::LoadProgram;
+  if (changesImage && RefusedWhileTalking(true)) return;
   std::vector<UnitKind> kinds = FileMenuTargets(Context().Session());
   if (kinds.empty()) {
     const char* text = kNothingToSave;
@@ -506,6 +525,10 @@ void TMainForm::RunFileOperation(FileOperation operation, std::vector<UnitKind> 
       return;
     }
     const std::string path = QFile::encodeName(chosen).toStdString();
+    // The dialog may have stayed open while a conversation started.
+    if ((operation == FileOperation::MergeProfile || operation == FileOperation::LoadProgram) &&
+        self->RefusedWhileTalking(true))
+      return;
     TSession& session = self->Context().Session();
     const bool slu = kinds[index] == UnitKind::Slu;
     FileResult result;
@@ -522,6 +545,12 @@ void TMainForm::RunFileOperation(FileOperation operation, std::vector<UnitKind> 
       case FileOperation::LoadProgram:
         result = slu ? LoadSluPrograms(path, session) : LoadHcuPrograms(path, session);
         break;
+    }
+    // Whatever the file changed that SEND will not write is named.
+    if (result.ok &&
+        (operation == FileOperation::MergeProfile || operation == FileOperation::LoadProgram)) {
+      const std::string unsent = UnsentChangesText(result.changed, session, !slu);
+      if (!unsent.empty()) result.message += "\n\n" + unsent;
     }
     Inform(self, result.ok ? QMessageBox::Information : QMessageBox::Critical, self->FCaption,
            QString::fromLocal8Bit(result.message.c_str()), next);
@@ -628,7 +657,7 @@ void TMainForm::MarkAllUnknown() {
 }
 
 void TMainForm::Button5Click() {
-  if (!FContext || ChildOpen()) return;
+  if (!FContext || ChildOpen() || RefusedWhileTalking(false)) return;
   UnitImage& image = Context().Session().Image;
   if (Context().WorkOffline) {
     // Offline: with no unit in the image the offline connection window comes
@@ -678,11 +707,11 @@ void TMainForm::Button7Click() { SluAction("TfTxTest"); }
 void TMainForm::Button10Click() { SluAction("TfCorrigeRegRadio"); }
 
 void TMainForm::Button11Click() {
-  if (!FContext) return;
+  // With a window open nothing happens, the image included.
+  if (!FContext || ChildOpen() || RefusedWhileTalking(false)) return;
   MarkAllUnknown();
   ShowConnection("Offline");
   ShowStatus("");
-  if (ChildOpen()) return;
   if (!Context().Session().RemoteConnection) {
     OpenHubConnection();
     return;
@@ -723,7 +752,7 @@ void TMainForm::DisconnectClick() {
 }
 
 void TMainForm::CloseAll1Click() {
-  if (!FContext) return;
+  if (!FContext || RefusedWhileTalking(false)) return;
   MarkAllUnknown();
   ShowConnection("Offline");
   Context().Port().Close();
@@ -731,7 +760,7 @@ void TMainForm::CloseAll1Click() {
 }
 
 void TMainForm::GoOffline1Click() {
-  if (!FContext) return;
+  if (!FContext || RefusedWhileTalking(false)) return;
   Context().Session().Image.MarkSluConfigUnknown();
   Context().Session().Image.MarkSluMonitorUnknown();
   ShowConnection("Offline");
@@ -739,6 +768,7 @@ void TMainForm::GoOffline1Click() {
 }
 
 void TMainForm::PortSettings1Click() {
+  if (RefusedWhileTalking(false)) return;
   if (FPortDialog) FPortDialog->Execute();
 }
 
@@ -794,6 +824,25 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Children close first; the window closes once they are gone.
   event->ignore();
   if (FShuttingDown) return;
+  if (FContext && FContext->WindowTalking && FContext->WindowTalking() && !FStopConfirmed) {
+    // A send cut short may leave the unit half-written: ask first.
+    if (findChild<QMessageBox*>("ConfirmExit")) return;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, FCaption,
+        "A send to the unit is running. Closing now stops it, and the unit may be left "
+        "half-written.\nClose anyway?",
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName("ConfirmExit");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TMainForm> self(this);
+    connect(box, &QMessageBox::finished, this, [self, box] {
+      if (!self || box->clickedButton() != box->button(QMessageBox::Yes)) return;
+      self->FStopConfirmed = true;
+      self->close();
+    });
+    box->open();
+    return;
+  }
   FShuttingDown = true;
   CloseNextChild();
 }
@@ -807,6 +856,8 @@ void TMainForm::CloseNextChild() {
   const int before = ChildCount();
   for (const auto& c : FChildren) {
     if (c && c->widget()) {
+      // The user has already agreed to stop what it runs.
+      if (FStopConfirmed) c->widget()->setProperty("closeConfirmed", true);
       c->close();
       break;
     }

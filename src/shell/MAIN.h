@@ -198,6 +198,9 @@ class TMainForm : public QMainWindow, public IShellHost {
   void SluAction(const QString& className);
   void HubAction(const QString& className);
   void MarkAllUnknown();
+  // While a conversation runs: says so (status panel 0, and a box when asked)
+  // and returns true; the caller then does nothing.
+  bool RefusedWhileTalking(bool box);
   void OpenHubConnection();
   void AfterConnect();
   // Runs next once no child window is left.
@@ -226,6 +229,7 @@ class TMainForm : public QMainWindow, public IShellHost {
   bool FShuttingDown = false;
   bool FReadyToClose = false;
   bool FQuitConfirmed = false;  // a child that held the quit was answered yes
+  bool FStopConfirmed = false;  // the user agreed to stop a running send at exit
 };
 
 }  // namespace verdalo

@@ -19,6 +19,9 @@ class IPortClient {
   // work must not be cut short without the user's word asks and returns
   // true; once the user agrees it calls quit (and nothing when not).
   virtual bool HoldQuit(std::function<void()> /*quit*/) { return false; }
+  // True while the window is in the middle of a conversation, also between
+  // two of its lists.
+  virtual bool Talking() const { return false; }
 };
 
 }  // namespace verdalo

@@ -184,7 +184,7 @@ FileResult Save(const std::string& chosenPath, UnitKind kind, std::vector<std::s
   return r;
 }
 
-FileResult Fail(std::string message) { return {false, std::move(message), {}}; }
+FileResult Fail(std::string message) { return {false, std::move(message), {}, {}}; }
 
 // A file read for merging or loading: its lines, checksum line included.
 struct ReadFile {
@@ -225,7 +225,7 @@ std::string CollectBytes(const std::vector<std::string>& lines, const Format& fo
     for (int i = 0; i < p.count; ++i, ++line) {
       std::optional<int> v = ParseByteLine(lines[line]);
       if (!v) {
-        return "ERROR : Line " + std::to_string(line + 1) + " '" + lines[line] +
+        return "ERROR : Line " + std::to_string(line + 1) + " '" + Excerpt(lines[line]) +
                "' is not a hexadecimal byte. " + aborted;
       }
       writes->push_back({p.area, p.first + i, *v});
@@ -234,13 +234,23 @@ std::string CollectBytes(const std::vector<std::string>& lines, const Format& fo
   return {};
 }
 
-void Apply(TSession& s, const std::vector<Write>& writes) {
-  for (const Write& w : writes) SetImageEntry(s, w.area, w.address, w.value);
+// Copies the writes into the image; returns the entries whose value changed.
+std::vector<FileByte> Apply(TSession& s, const std::vector<Write>& writes) {
+  std::vector<FileByte> changed;
+  for (const Write& w : writes) {
+    if (ImageEntry(s, w.area, w.address) == w.value) continue;
+    SetImageEntry(s, w.area, w.address, w.value);
+    const FileArea area = w.area == Area::Slu        ? FileArea::Slu
+                          : w.area == Area::Overflow ? FileArea::Overflow
+                                                     : FileArea::Hub;
+    changed.push_back({area, w.address});
+  }
+  return changed;
 }
 
 std::string NotANumber(std::size_t line, const std::string& text, const char* aborted) {
-  return "ERROR : Line " + std::to_string(line + 1) + " '" + text + "' is not a valid number. " +
-         aborted;
+  return "ERROR : Line " + std::to_string(line + 1) + " '" + Excerpt(text) +
+         "' is not a valid number. " + aborted;
 }
 
 // The four band lines from line index first on must equal the unit's band;
@@ -279,8 +289,9 @@ FileResult CopyIn(const std::vector<std::string>& lines, const Format& format, c
   std::vector<Write> writes;
   std::string err = CollectBytes(lines, format, aborted, &writes);
   if (!err.empty()) return Fail(err);
-  Apply(s, writes);
-  return {true, completed, {}};
+  FileResult r{true, completed, {}, {}};
+  r.changed = Apply(s, writes);
+  return r;
 }
 
 FileResult LoadTable(const std::string& path, TSession& s, const Format& format,

@@ -19,6 +19,12 @@ enum class UnitKind { Slu, Hcu };
 enum class SluLayout { Classic, Extended };
 SluLayout SluLayoutFor(int modelCode);
 
+// Actions that change the image or close the port wait for the end of a
+// conversation with the unit.
+inline constexpr char kConversationRunning[] =
+    "A conversation with the unit is running: wait for it to end, or stop it by closing its "
+    "window.";
+
 // Texts of the File menu.
 inline constexpr char kNothingToSave[] = "ERROR : There is nothing to save !!!.";
 inline constexpr char kConnectBeforeMerge[] =
@@ -67,12 +73,21 @@ std::vector<std::string> HcuProfileLines(const TSession& session);
 std::vector<std::string> SluProgramLines(const TSession& session, SluLayout layout);
 std::vector<std::string> HcuProgramLines(const TSession& session);
 
+// An image entry a merge or load changed.
+enum class FileArea { Slu, Overflow, Hub };
+struct FileByte {
+  FileArea area = FileArea::Slu;
+  int address = 0;
+};
+
 struct FileResult {
   bool ok = false;
   // The completion text for the information box, or the error text.
   std::string message;
   // The file written (saving), after the naming rule.
   std::string path;
+  // Merging and loading: the image entries whose value changed.
+  std::vector<FileByte> changed;
 };
 
 // Saving: builds the file from the image and writes it under

@@ -24,10 +24,14 @@ void RegisterWindows(TMainForm& form) {
   });
   // SEND waits for its button; the setup read at connection is its backup.
   form.RegisterWindow("TfSend", [](TAppContext& c, TMainForm&) -> QWidget* {
-    return new TfSend(c.Secuencia(), c.Session(), &ConnectionImages());
+    auto* w = new TfSend(c.Secuencia(), c.Session(), &ConnectionImages());
+    w->SetAskBeforeSending(c.Confirmations);
+    return w;
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
-    return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+    auto* w = new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+    w->SetAskBeforeSending(c.Confirmations);
+    return w;
   });
   // The firmware update is opened by OpenFirmwareUpdate, which gives it its
   // file and unit.

@@ -11,6 +11,7 @@
 
 #include "shell/AppContext.h"
 #include "shell/DemoUnit.h"
+#include "shell/ProfileFiles.h"
 #include "shell/SerialPorts.h"
 #include "shell/ShellRules.h"
 
@@ -137,6 +138,15 @@ void TfPort::Button3Click() {
 }
 
 void TfPort::Button1Click() {
+  // Closing the port would cut a conversation short.
+  if (FContext.ConversationRunning()) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Ports Settings", kConversationRunning,
+                                QMessageBox::Ok, this);
+    box->setObjectName("PortBusy");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    return;
+  }
   const std::string oldLine = FContext.Settings().Line(settings_line::kPort);
   const PortLineView old = ReadPortLine(oldLine);
   // Text typed into the port box that names no listed item is a port of the

@@ -14,6 +14,7 @@
 #include "shell/AtomicFile.h"
 #include "shell/ProfileFiles.h"
 #include "shell/SettingsFile.h"
+#include "workflows/SendLists.h"
 
 namespace verdalo {
 
@@ -196,13 +197,88 @@ int ImageEntry(const UnitImage& image, ImageArea area, int address) {
   return -1;
 }
 
-int CountChanges(const std::string& steps, int model, const UnitImage& before,
-                 const UnitImage& now) {
-  int changes = 0;
+std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSession& session,
+                              bool hub) {
+  const int model = hub ? session.HubModelCode() : session.ModelCode();
+  const std::string steps =
+      hub ? (session.RemoteConnection ? kHcuRemoteSendSteps : kHcuSendSteps) : SluSendSteps(model);
+  const std::set<Cell> sent = Cells(ListWrites(steps, model));
+  std::set<Cell> unsent;
+  for (const FileByte& b : changed) {
+    const ImageArea area = b.area == FileArea::Slu        ? ImageArea::Slu
+                           : b.area == FileArea::Overflow ? ImageArea::SluOverflow
+                                                          : ImageArea::Hub;
+    if ((area == ImageArea::Hub) != hub) continue;
+    if (!sent.count({area, b.address})) unsent.insert({area, b.address});
+  }
+  if (unsent.empty()) return {};
+  std::string text = "Not sent to this unit by its SEND: the ";
+  const auto spans = Spans(unsent);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (i > 0) text += ", the ";
+    text += DescribeSpan(spans[i]);
+  }
+  return text + ".";
+}
+
+std::vector<ImageSpan> UnknownWrites(const std::string& steps, int model, const UnitImage& image) {
+  std::set<Cell> unknown;
+  for (const auto& span : ListWrites(steps, model))
+    for (int a = span.First; a < span.First + span.Count; ++a)
+      if (ImageEntry(image, span.Area, a) < 0) unknown.insert({span.Area, a});
+  return Spans(unknown);
+}
+
+std::string DescribeSpan(const ImageSpan& span) {
+  std::string name;
+  switch (span.Area) {
+    case ImageArea::SluOverflow:
+      name = "overflow table";
+      break;
+    case ImageArea::Hub:
+      name = span.First >= 64000 ? "polling table" : "hub configuration";
+      break;
+    case ImageArea::Slu:
+      name = span.First >= 34800   ? "over-pressure table"
+             : span.First >= 34000 ? "program table"
+                                   : "configuration";
+      break;
+  }
+  const int last = span.First + span.Count - 1;
+  if (span.Count == 1) return name + " (address " + std::to_string(span.First) + ")";
+  return name + " (addresses " + std::to_string(span.First) + " to " + std::to_string(last) + ")";
+}
+
+bool StepChangesUnit(int step) {
+  switch (step) {
+    case 802:
+    case 804:
+    case 805:
+    case 825:
+    case 1202:
+    case 1207:
+    case 1208:
+    case 1209:
+      return true;
+    default:
+      return !StepWrites(step, 0).empty();
+  }
+}
+
+std::vector<ImageSpan> ChangedWrites(const std::string& steps, int model, const UnitImage& before,
+                                     const UnitImage& now) {
+  std::set<Cell> changed;
   for (const auto& span : ListWrites(steps, model))
     for (int a = span.First; a < span.First + span.Count; ++a)
       if (WireByte(ImageEntry(before, span.Area, a)) != WireByte(ImageEntry(now, span.Area, a)))
-        ++changes;
+        changed.insert({span.Area, a});
+  return Spans(changed);
+}
+
+int CountChanges(const std::string& steps, int model, const UnitImage& before,
+                 const UnitImage& now) {
+  int changes = 0;
+  for (const auto& span : ChangedWrites(steps, model, before, now)) changes += span.Count;
   return changes;
 }
 

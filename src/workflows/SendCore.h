@@ -12,6 +12,7 @@
 #include "model/Descriptors.h"
 #include "model/Session.h"
 #include "model/UnitImage.h"
+#include "shell/ProfileFiles.h"
 
 namespace verdalo {
 
@@ -40,13 +41,35 @@ std::vector<int> ParseSteps(const std::string& steps);
 std::vector<ImageSpan> ListWrites(const std::string& steps, int model);
 std::vector<ImageSpan> ListReadBack(const std::string& steps, int model);
 
+// What a merge or load changed that the unit's SEND does not write (a
+// classic profile's overflow table on models that keep none, the last byte
+// of a hub's table, the last program byte of the extended layout): "" when
+// everything changed is sent, else a sentence naming it.
+std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSession& session,
+                              bool hub);
+
 // One image entry of an area.
 int ImageEntry(const UnitImage& image, ImageArea area, int address);
+
+// The bytes the list would write that are unknown in the image, as spans of
+// consecutive addresses. A send with any of them must not start: the unit
+// would get 0xFF in their place.
+std::vector<ImageSpan> UnknownWrites(const std::string& steps, int model, const UnitImage& image);
+// The span for the user: "configuration (addresses 592 to 638)".
+std::string DescribeSpan(const ImageSpan& span);
+// True for a step that writes to the unit or orders it (clear RAM, restart,
+// page markers): from the first of them on, a send that stops may leave the
+// unit half-written.
+bool StepChangesUnit(int step);
 
 // Number of image bytes that the list writes and that differ between the two
 // images (an unknown entry counts as the byte that would go out, 0xFF).
 int CountChanges(const std::string& steps, int model, const UnitImage& before,
                  const UnitImage& now);
+
+// Those bytes as spans of consecutive addresses.
+std::vector<ImageSpan> ChangedWrites(const std::string& steps, int model, const UnitImage& before,
+                                     const UnitImage& now);
 
 // A byte the send wrote and read back with another value.
 struct ReadBackMismatch {

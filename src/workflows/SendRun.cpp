@@ -5,6 +5,7 @@
 
 #include "shell/SettingsFile.h"
 #include "workflows/SendLists.h"
+#include "workflows/StepLists.h"
 
 namespace verdalo {
 
@@ -39,6 +40,7 @@ TSendRun::TSendRun(Kind kind, TSecuencia& seq, TSession& session, const TConnect
 
 TSendRun::~TSendRun() {
   alive_.reset();
+  if (state_ == State::ReadingUnit) RestoreEdited();
   if (seq_.FOwner == this) {
     seq_.FOnFinished = nullptr;
     seq_.FOnTimeout = nullptr;
@@ -75,6 +77,16 @@ int TSendRun::PendingChanges() const {
   return CountChanges(CurrentSteps(), Model(), base->Image, session_.Image);
 }
 
+std::vector<ImageSpan> TSendRun::PendingChangeSpans() const {
+  const ConnectionImage* base = Baseline();
+  if (!base) return {};
+  return ChangedWrites(CurrentSteps(), Model(), base->Image, session_.Image);
+}
+
+bool TSendRun::WritingBegan() const {
+  return writing_began_ || (state_ == State::Sending && ReachedWrite());
+}
+
 std::string TSendRun::PendingChangesText() const {
   const int n = PendingChanges();
   if (n < 0) return "No image read at connection to compare with.";
@@ -84,15 +96,39 @@ std::string TSendRun::PendingChangesText() const {
 }
 
 void TSendRun::ShowStatusText(const std::string& text) {
+  // Reading the unit before the send is not the end of a send, whatever a
+  // reply handler of the connection list says.
+  if (state_ == State::ReadingUnit && text == kCompleted) return;
   last_text_ = text;
   view_.ShowText(text);
 }
 
-void TSendRun::ShowProgress(int width) { view_.ShowProgress(width); }
+void TSendRun::ShowProgress(int width) {
+  if (state_ == State::ReadingUnit) return;
+  view_.ShowProgress(width);
+}
 
 void TSendRun::UnitUnsupported() {
   // The detection step has shown its error and cleared the list.
+  if (state_ == State::ReadingUnit) RestoreEdited();
   if (Running()) End(SendOutcome::Unsupported);
+}
+
+std::string TSendRun::MismatchText() const {
+  if (mismatches_.empty()) return {};
+  const ReadBackMismatch& m = mismatches_.front();
+  return "Read-back differs from the image sent at " + std::to_string(mismatches_.size()) +
+         " byte(s); first at address " + std::to_string(m.Address) + ": sent " +
+         std::to_string(m.Sent) + ", read " + std::to_string(m.ReadBack);
+}
+
+std::string TSendRun::HalfWrittenText() const {
+  std::string text =
+      "The send stopped after writing began: the unit may be half-written and may not work "
+      "as before.";
+  if (backup_path_.empty()) return text + " No backup was taken.";
+  return text + " Its setup before the send is saved in " + backup_path_ +
+         "; to restore it, apply that profile (Merge Profile, then SEND).";
 }
 
 void TSendRun::Later(int ms, std::function<void()> fn) {
@@ -104,11 +140,16 @@ void TSendRun::Later(int ms, std::function<void()> fn) {
 
 bool TSendRun::WriteBackup() {
   const ConnectionImage* base = Baseline();
-  const bool hub = kind_ == Kind::Hub;
   if (!base) {
     view_.ShowBackup("No backup: no setup was read from this unit at connection.");
     return true;
   }
+  return WriteBackupOf(*base, "Setup read at connection");
+}
+
+bool TSendRun::WriteBackupOf(const ConnectionImage& setup, const std::string& what) {
+  const ConnectionImage* base = &setup;
+  const bool hub = kind_ == Kind::Hub;
   if (backup_dir_.empty() || !writer_) {
     view_.ShowBackup("No backup folder: the send goes ahead without a backup.");
     return true;
@@ -125,8 +166,52 @@ bool TSendRun::WriteBackup() {
     return false;
   }
   backup_path_ = path;
-  view_.ShowBackup("Setup read at connection saved to " + path);
+  view_.ShowBackup(what + " saved to " + path);
   return true;
+}
+
+bool TSendRun::RefuseUnknownBytes() {
+  const auto unknown = UnknownWrites(CurrentSteps(), Model(), session_.Image);
+  if (unknown.empty()) return false;
+  view_.ShowSending();
+  ShowStatusText("Nothing was sent: the image holds unknown bytes in the " +
+                 DescribeSpan(unknown.front()) + ". Read the unit with CONNECT first.");
+  End(SendOutcome::UnknownBytes);
+  return true;
+}
+
+void TSendRun::RestoreEdited() {
+  session_.Image = edited_;
+  session_.Slu = edited_slu_;
+}
+
+void TSendRun::UnitRead() {
+  // The session now holds the unit as it is; the user's image goes back.
+  const ConnectionImage unit{session_.Image, session_.Slu, session_.Hcu};
+  RestoreEdited();
+  if (unit.Image.At(522) != session_.Image.At(522) ||
+      SluSerialEntries(unit.Image) != SluSerialEntries(session_.Image)) {
+    ShowStatusText(kDifferentUnit);
+    seq_.Shell().ShowStatus(kDifferentUnit);
+    End(SendOutcome::DifferentUnit);
+    return;
+  }
+  if (!WriteBackupOf(unit, "Setup read from the unit")) {
+    End(SendOutcome::BackupFailed);
+    return;
+  }
+  StartSendList();
+}
+
+bool TSendRun::ReachedWrite() const {
+  const auto steps = ParseSteps(steps_);
+  std::size_t first = steps.size();
+  std::size_t current = steps.size();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (first == steps.size() && StepChangesUnit(steps[i])) first = i;
+    if (current == steps.size() && steps[i] == seq_.FCurrentStep) current = i;
+  }
+  return first < steps.size() && current < steps.size() && current >= first;
 }
 
 void TSendRun::BeginSending() {
@@ -149,14 +234,18 @@ void TSendRun::Start() {
   outcome_ = SendOutcome::None;
   mismatches_.clear();
   backup_path_.clear();
+  steps_.clear();
   serial_list_done_ = false;
+  writing_began_ = false;
+  if (RefuseUnknownBytes()) return;
   if (kind_ == Kind::Slu) {
-    if (!WriteBackup()) {
-      End(SendOutcome::BackupFailed);
-      return;
-    }
+    // Read the unit that answers now: it must be the unit of the image, and
+    // its backup is taken of what it holds now.
+    edited_ = session_.Image;
+    edited_slu_ = session_.Slu;
     BeginSending();
-    StartSendList();
+    state_ = State::ReadingUnit;
+    RunList(workflows::kFieldConnectSteps);
     return;
   }
   // Hub: every conversation of this window paces its steps by one second.
@@ -229,6 +318,10 @@ void TSendRun::CheckSerial() {
 }
 
 void TSendRun::Finished() {
+  if (state_ == State::ReadingUnit) {
+    UnitRead();
+    return;
+  }
   if (state_ == State::ReadingSerial) {
     serial_list_done_ = true;
     return;
@@ -240,12 +333,15 @@ void TSendRun::Finished() {
     view_.ShowProgress(140);
   }
   mismatches_ = CompareReadBack(steps_, Model(), sent_, session_.Image);
+  if (!mismatches_.empty()) ShowStatusText(MismatchText());
   End(SendOutcome::Completed);
 }
 
 void TSendRun::PortTimeout() {
   // Ended first: the closing step's end of list is not a completed send.
   const bool wasRunning = Running();
+  if (state_ == State::ReadingUnit) RestoreEdited();
+  writing_began_ = state_ == State::Sending && ReachedWrite();
   state_ = State::Ended;
   seq_.Clear();
   seq_.LoadSteps("0");
@@ -255,6 +351,7 @@ void TSendRun::PortTimeout() {
   ShowStatusText("Error : Timeout");
   seq_.Shell().ShowStatus("Error : Timeout");
   seq_.Shell().ShowConnection("Offline");
+  if (writing_began_) view_.ShowHalfWritten(HalfWrittenText());
   if (wasRunning) End(SendOutcome::Timeout);
 }
 

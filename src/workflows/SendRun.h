@@ -18,13 +18,19 @@
 namespace verdalo {
 
 enum class SendOutcome {
-  None,          // not started, or still running
-  Completed,     // the whole list ran
-  Timeout,       // the unit stopped answering
-  Unsupported,   // another model answered the detection
-  HubChanged,    // another hub answers at the address: nothing written
-  BackupFailed,  // the backup could not be written: nothing sent
+  None,           // not started, or still running
+  Completed,      // the whole list ran
+  Timeout,        // the unit stopped answering
+  Unsupported,    // another model answered the detection
+  HubChanged,     // another hub answers at the address: nothing written
+  BackupFailed,   // the backup could not be written: nothing sent
+  UnknownBytes,   // the image holds unknown bytes the list would write: nothing sent
+  DifferentUnit,  // another field unit answers than the one read: nothing sent
 };
+
+// What a field-unit send says when another unit answers.
+inline constexpr const char* kDifferentUnit =
+    "A different unit is connected: read it with CONNECT first";
 
 // What a send shows. The windows map these onto their controls.
 class ISendView {
@@ -40,6 +46,8 @@ class ISendView {
   virtual void ShowBackup(const std::string& /*text*/) {}
   // The send is over (completed or stopped).
   virtual void SendEnded(SendOutcome /*outcome*/) {}
+  // The send stopped after its first write: what the user should know and do.
+  virtual void ShowHalfWritten(const std::string& /*text*/) {}
 };
 
 // Writes the backup profile of the setup read at connection. Returns "" on
@@ -81,6 +89,8 @@ class TSendRun : public IStepOwner {
   // Number of image bytes the send will change compared to the image read at
   // connection; -1 when there is none to compare with.
   int PendingChanges() const;
+  // Those bytes as spans of consecutive addresses.
+  std::vector<ImageSpan> PendingChangeSpans() const;
   // The same as a sentence for the window.
   std::string PendingChangesText() const;
 
@@ -100,6 +110,12 @@ class TSendRun : public IStepOwner {
   const std::vector<ReadBackMismatch>& Mismatches() const { return mismatches_; }
   // Path of the backup written, "" if none.
   const std::string& BackupPath() const { return backup_path_; }
+  // The send stopped at or after the first step that writes to the unit.
+  bool WritingBegan() const;
+  // The first read-back mismatch for the user; "" when there is none.
+  std::string MismatchText() const;
+  // What a send that stopped after writing began tells the user.
+  std::string HalfWrittenText() const;
 
   // IStepOwner.
   std::string WindowName() const override { return kind_ == Kind::Hub ? "fSendHcu" : "fSend"; }
@@ -108,12 +124,17 @@ class TSendRun : public IStepOwner {
   void UnitUnsupported() override;
 
  private:
-  enum class State { Idle, Sending, ReadingSerial, CheckingSerial, Ended };
+  enum class State { Idle, ReadingUnit, Sending, ReadingSerial, CheckingSerial, Ended };
 
   const ConnectionImage* Baseline() const;
   std::string CurrentSteps() const;
   int Model() const;
   bool WriteBackup();
+  bool WriteBackupOf(const ConnectionImage& setup, const std::string& what);
+  bool RefuseUnknownBytes();
+  void UnitRead();
+  void RestoreEdited();
+  bool ReachedWrite() const;
   void BeginSending();
   void RunList(const std::string& steps);
   void StartSendList();
@@ -139,6 +160,11 @@ class TSendRun : public IStepOwner {
   std::string steps_;
   std::string last_text_;
   UnitImage sent_;
+  // The image and descriptor as the user left them, while the connected
+  // unit is read into the session before a field-unit send.
+  UnitImage edited_;
+  TSlu edited_slu_;
+  bool writing_began_ = false;
   std::vector<ReadBackMismatch> mismatches_;
   std::string backup_path_;
   bool serial_list_done_ = false;

@@ -1,9 +1,12 @@
 #include "workflows/uSend.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -134,14 +137,69 @@ void TfSendBase::ShowBackup(const std::string& text) {
 
 void TfSendBase::SendEnded(SendOutcome) { Button1->setEnabled(true); }
 
+void TfSendBase::ShowHalfWritten(const std::string& text) {
+  Label2->setText(QString::fromStdString(text));
+}
+
 void TfSendBase::Button1Click() {
+  if (FRun->Running()) return;
+  if (!FAsk) {
+    StartSend();
+    return;
+  }
+  auto* box = new QMessageBox(
+      QMessageBox::Question, windowTitle(),
+      QString::fromStdString(FRun->PendingChangesText()) + "\nSend this setup to the unit now?",
+      QMessageBox::Yes | QMessageBox::No, this);
+  box->setObjectName("ConfirmSend");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  QPointer<TfSendBase> self(this);
+  connect(box, &QMessageBox::finished, this, [self, box] {
+    if (self && box->clickedButton() == box->button(QMessageBox::Yes)) self->StartSend();
+  });
+  box->open();
+}
+
+void TfSendBase::StartSend() {
   if (FRun->Running()) return;
   FRun->Start();
   // One list at a time: SEND waits for this one to end.
   Button1->setEnabled(!FRun->Running());
 }
 
+void TfSendBase::closeEvent(QCloseEvent* event) {
+  if (!FRun->Running() || FCloseConfirmed || property("closeConfirmed").toBool()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (findChild<QMessageBox*>("ConfirmClose")) return;
+  auto* box = new QMessageBox(
+      QMessageBox::Warning, windowTitle(),
+      "A send is running. Closing now stops it, and the unit may be left half-written.\n"
+      "Close anyway?",
+      QMessageBox::Yes | QMessageBox::No, this);
+  box->setObjectName("ConfirmClose");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  QPointer<TfSendBase> self(this);
+  connect(box, &QMessageBox::finished, this, [self, box] {
+    if (!self || box->clickedButton() != box->button(QMessageBox::Yes)) return;
+    self->FCloseConfirmed = true;
+    self->Button2Click();
+  });
+  box->open();
+}
+
 void TfSendBase::Button2Click() {
+  // A running send asks first (closeEvent); the pause goes back only once
+  // the window really closes.
+  if (FRun->Running() && !FCloseConfirmed && !property("closeConfirmed").toBool()) {
+    QCloseEvent e;
+    closeEvent(&e);
+    return;
+  }
   FRun->Close();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
     sub->close();

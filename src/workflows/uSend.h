@@ -28,6 +28,7 @@ class TfSendBase : public QWidget, public IPortClient, public ISendView {
   // IPortClient.
   void PortData(const Bytes& reply) override;
   void PortTimeout() override;
+  bool Talking() const override { return FRun && FRun->Running(); }
 
   // ISendView.
   void ShowText(const std::string& text) override;
@@ -35,6 +36,10 @@ class TfSendBase : public QWidget, public IPortClient, public ISendView {
   void ShowSending() override;
   void ShowBackup(const std::string& text) override;
   void SendEnded(SendOutcome outcome) override;
+  void ShowHalfWritten(const std::string& text) override;
+
+  // Settings line 33: ask before SEND writes to the unit.
+  void SetAskBeforeSending(bool ask) { FAsk = ask; }
 
   TSendRun& Run() { return *FRun; }
 
@@ -57,12 +62,18 @@ class TfSendBase : public QWidget, public IPortClient, public ISendView {
   QPushButton* Button2 = nullptr;
 
  protected:
+  // Closing while a send runs asks first: the unit may be left half-written.
+  void closeEvent(QCloseEvent* event) override;
+
   TfSendBase(TSendRun::Kind kind, const char* windowName, TSecuencia& seq, TSession& session,
              const TConnectionImages* images, QWidget* parent);
 
  private:
   void RadioToggled();
+  void StartSend();
   std::unique_ptr<TSendRun> FRun;
+  bool FAsk = false;
+  bool FCloseConfirmed = false;
 };
 
 class TfSend : public TfSendBase {

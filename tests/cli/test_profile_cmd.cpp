@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cli/CliApp.h"
@@ -44,6 +45,21 @@ TEST(ProfileCommandLine, FileAndLinkOptions) {
   EXPECT_TRUE(p.programs);
   EXPECT_TRUE(p.link.device.demo);
   EXPECT_EQ(p.file, "p.pgm");
+}
+
+TEST(ProfileCommandLine, ForceAndDryRunOnlyWhereSomethingIsSent) {
+  std::string error;
+  const ProfileCommand c =
+      ParseProfile({"profile", "apply", "--port", "1", "--force", "f.pfl", "--dry-run"}, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(c.force);
+  EXPECT_TRUE(c.dryRun);
+  const ProfileCommand p = ParseProfile({"program", "load", "--port", "1", "f.pgm"}, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_FALSE(p.force);
+  EXPECT_FALSE(p.dryRun);
+  ParseProfile({"profile", "save", "--port", "1", "--dry-run", "f.pfl"}, &error);
+  EXPECT_NE(error.find("--dry-run"), std::string::npos) << error;
 }
 
 TEST(ProfileCommandLine, Refusals) {
@@ -102,10 +118,13 @@ class Files : public ::testing::Test {
   }
 
   int Run(bool programs, bool save, const sim::UnitSimulator& unit, const std::string& file,
-          bool hub = false) {
+          bool hub = false, bool force = false, bool dryRun = false,
+          const std::function<void()>& beforeSend = {}) {
     ProfileCommand c;
     c.programs = programs;
     c.save = save;
+    c.force = force;
+    c.dryRun = dryRun;
     c.file = file;
     c.link.port = unit.SlavePath();
     c.link.device.path = unit.SlavePath();
@@ -115,8 +134,10 @@ class Files : public ::testing::Test {
     std::ostringstream o, e;
     // The hub's waits around its serial number check are pacing only: short
     // here, so that a hub send takes no longer than its conversation.
-    const int status = RunProfileCommand(c, dir_.string() + "/", o, e,
-                                         [](TSendRun& run) { run.SetSerialWaits(10, 0); });
+    const int status = RunProfileCommand(c, dir_.string() + "/", o, e, [&](TSendRun& run) {
+      run.SetSerialWaits(10, 0);
+      if (beforeSend) beforeSend();
+    });
     out_ = o.str();
     err_ = e.str();
     return status;
@@ -183,6 +204,74 @@ TEST_F(Files, RefusedFileLeavesTheUnitUntouched) {
   classic.SetSilent(true);
   EXPECT_EQ(Run(false, true, classic, (dir_ / "none.pfl").string()), 1);
   EXPECT_FALSE(fs::exists(dir_ / "none.pfl"));
+}
+
+// Write and long-write frames (orders are writes too) among the requests.
+int Writes(const sim::UnitSimulator& unit) {
+  int n = 0;
+  for (const Bytes& frame : unit.Requests())
+    if (frame.size() >= 3 && (frame[2] == 0x0E || frame[2] == 0x0C)) ++n;
+  return n;
+}
+
+// A file that changes no byte sends nothing, not even the restart order,
+// unless --force; --dry-run names what would change and sends nothing.
+TEST_F(Files, NothingIsSentWhenNothingChangesOrOnADryRun) {
+  sim::UnitSimulator unit(20);
+  ASSERT_TRUE(unit.Start());
+  const std::string same = (dir_ / "same.pfl").string();
+  ASSERT_EQ(Run(false, true, unit, same), 0) << err_;
+
+  unit.ClearRequests();
+  EXPECT_EQ(Run(false, false, unit, same), 0) << err_;
+  EXPECT_NE(out_.find("This send changes no byte"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Nothing was sent"), std::string::npos) << out_;
+  EXPECT_EQ(Writes(unit), 0);
+  EXPECT_TRUE(unit.Orders().empty());
+  EXPECT_EQ(Backups(), 0u);
+
+  EXPECT_EQ(Run(false, false, unit, same, false, true), 0) << err_;
+  EXPECT_NE(out_.find("Send Operation Completed"), std::string::npos) << out_;
+  EXPECT_GT(Writes(unit), 0);
+
+  // Another unit's setup, on a dry run.
+  unit.Poke(600, unit.Peek(600) ^ 0x10);
+  unit.ClearRequests();
+  EXPECT_EQ(Run(false, false, unit, same, false, false, true), 0) << err_;
+  EXPECT_NE(out_.find("This send changes 1 byte"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Would change the configuration (address 600)"), std::string::npos) << out_;
+  EXPECT_EQ(Writes(unit), 0);
+}
+
+// Exit status 1: refused before anything was written, the unit untouched;
+// 3: the send failed after writing began, the backup named.
+TEST_F(Files, ExitStatusSaysWhetherTheUnitWasTouched) {
+  sim::UnitSimulator first(20), other(20);
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(other.Start());
+  first.Poke(600, first.Peek(600) ^ 0x10);
+  const std::string file = (dir_ / "first.pfl").string();
+  ASSERT_EQ(Run(false, true, first, file), 0) << err_;
+
+  // The unit is swapped between the connection and the send.
+  const auto swap = [&] { other.PokeBlock(512, Bytes(8, 'X')); };
+  other.ClearRequests();
+  EXPECT_EQ(Run(false, false, other, file, false, false, false, swap), 1);
+  EXPECT_NE(err_.find(kDifferentUnit), std::string::npos) << err_;
+  EXPECT_EQ(Writes(other), 0);
+
+  // The unit stops answering at the second write of the send: after it has
+  // been read at connection, read again by the send, detected (800, 801) and
+  // written once (820).
+  const int before = other.ExchangeCount();
+  const auto failLater = [&] {
+    const int now = other.ExchangeCount();
+    other.FailExchange(now + (now - before) + 4, sim::FaultKind::Drop);
+  };
+  EXPECT_EQ(Run(false, false, other, file, false, false, false, failLater), kExitHalfWritten)
+      << err_;
+  EXPECT_NE(err_.find("half-written"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("Backups"), std::string::npos) << err_;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "shell/PortClient.h"
+#include "shell/ProfileFiles.h"
 #include "shell/uPort.h"
 #include "shell/uTerminal.h"
 
@@ -208,17 +209,39 @@ TEST_F(MainFormTest, FieldUnitActionsNeedAUnitAndNoOpenChild) {
   EXPECT_EQ(Form().ActiveWindowName(), "fConfigSlu");
 
   for (const char* b :
-       {"Button5", "Button4", "Button3", "Button2", "Button6", "Button1", "Button15"})
+       {"Button5", "Button4", "Button3", "Button2", "Button6", "Button1", "Button15", "Button11"})
     Click(b);
   EXPECT_EQ(opened, QStringList{"TfConfigSlu"});
   EXPECT_EQ(Form().ChildCount(), 1);
   EXPECT_FALSE(Form().Panel1->isHidden());    // DISCONNECT did nothing
-  EXPECT_TRUE(Session().Image.SluPresent());  // nor did CONNECT
+  EXPECT_TRUE(Session().Image.SluPresent());  // nor did either CONNECT
   EXPECT_EQ(MessageBox(), nullptr);
 
   CloseChildAndWait();
   Click("Button4");
   EXPECT_EQ(opened, (QStringList{"TfConfigSlu", "TfSend"}));
+}
+
+// A list loaded while a window talks blocks what would change the image or
+// close the port; a list left loaded with no window open blocks nothing.
+TEST_F(MainFormTest, ImageAndPortActionsWaitForTheConversation) {
+  Fake("TfMonitor", "fMonitor");
+  Click("Button19");
+  SetSerial("12345678");
+  Form().OpenChild("TfMonitor");
+  TSecuencia& seq = Form().Context().Secuencia();
+  seq.LoadSteps("900,901");
+  Form().CloseAll1->trigger();
+  Form().GoOffline1->trigger();
+  Form().PortSettings1->trigger();
+  EXPECT_TRUE(Session().Image.SluPresent());
+  EXPECT_FALSE(Form().PortDialog()->isVisible());
+  EXPECT_EQ(Form().StatusPanel0->text(), kConversationRunning);
+
+  CloseChildAndWait();
+  Form().CloseAll1->trigger();
+  EXPECT_FALSE(Session().Image.SluPresent());
+  seq.Clear();
 }
 
 TEST_F(MainFormTest, AWindowNotBuiltSaysSoAndOpensNothing) {

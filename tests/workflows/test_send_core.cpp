@@ -2,11 +2,14 @@
 // count shown before SEND, and the naming of the backup taken before it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "shell/ProfileFiles.h"
 #include "shell/SettingsFile.h"
 #include "workflows/SendCore.h"
 #include "workflows/SendLists.h"
@@ -187,6 +190,71 @@ TEST(SendCore, ConnectionImageOnlyServesTheUnitItWasTakenFrom) {
   EXPECT_EQ(images.ForHub(session), nullptr);
   session.Image.Set(515, 'X');  // another unit's serial number
   EXPECT_EQ(images.ForSlu(session), nullptr);
+}
+
+}  // namespace
+}  // namespace verdalo
+
+namespace verdalo {
+namespace {
+
+// A profile or program file whose every byte SEND writes merges silently; a
+// byte the unit's SEND never writes is named after the merge.
+TEST(SendCore, FileBytesThatSendDoesNotWriteAreNamed) {
+  struct Case {
+    int model;
+    bool hub;
+    bool programs;
+    FileArea area;
+    int address;
+    const char* named;  // "" when SEND writes the byte
+  };
+  const Case cases[] = {
+      {20, false, false, FileArea::Overflow, 34440, ""},
+      {20, false, false, FileArea::Slu, 600, ""},
+      {72, false, false, FileArea::Overflow, 34440, "overflow table (address 34440)"},
+      {71, false, false, FileArea::Overflow, 34432, "overflow table (address 34432)"},
+      {72, false, true, FileArea::Slu, 34727, ""},
+      {70, false, true, FileArea::Slu, 34784, "program table (address 34784)"},
+      {10, true, false, FileArea::Hub, 64511, "polling table (address 64511)"},
+      {10, true, true, FileArea::Hub, 64510, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(c.address));
+    TSession s;
+    for (int a = 512; a <= 715; ++a) s.Image.Set(a, 1);
+    for (int a = 34300; a <= 34810; ++a) s.Image.Set(a, 1);
+    for (int a = 34432; a <= 34463; ++a) s.Image.SetOverflow(a, 1);
+    for (int a = 0; a <= 127; ++a) s.Image.SetHub(a, 1);
+    for (int a = 64000; a <= 64511; ++a) s.Image.SetHub(a, 1);
+    s.Image.Set(522, c.model);
+    s.Image.SetHub(10, c.model);
+    TSession edited = s;
+    if (c.area == FileArea::Overflow) edited.Image.SetOverflow(c.address, 7);
+    if (c.area == FileArea::Slu) edited.Image.Set(c.address, 7);
+    if (c.area == FileArea::Hub) edited.Image.SetHub(c.address, 7);
+    char tmpl[] = "/tmp/vd_unsent_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string path = dir + "/f";
+    ASSERT_EQ(
+        c.programs ? WriteProgramsTo(path, edited, c.hub) : WriteProfileTo(path, edited, c.hub),
+        "");
+    FileResult r;
+    if (c.programs)
+      r = c.hub ? LoadHcuPrograms(path, s) : LoadSluPrograms(path, s);
+    else
+      r = c.hub ? MergeHcuProfile(path, s) : MergeSluProfile(path, s);
+    std::remove(path.c_str());
+    ::rmdir(dir.c_str());
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(r.changed.size(), 1u);
+    const std::string text = UnsentChangesText(r.changed, s, c.hub);
+    if (*c.named == '\0') {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -35,11 +35,17 @@ struct ConnectOwner : IStepOwner {
 };
 
 struct View : ISendView {
-  std::string text, backup;
+  std::string text, backup, halfWritten;
   int progress = 0;
   bool panel = false;
   SendOutcome ended = SendOutcome::None;
-  void ShowText(const std::string& t) override { text = t; }
+  // Called with every status text, for tests that act at a given point.
+  std::function<void(const std::string&)> onText;
+  void ShowText(const std::string& t) override {
+    text = t;
+    if (onText) onText(t);
+  }
+  void ShowHalfWritten(const std::string& t) override { halfWritten = t; }
   void ShowProgress(int w) override { progress = w; }
   void ShowSending() override { panel = true; }
   void ShowBackup(const std::string& t) override { backup = t; }

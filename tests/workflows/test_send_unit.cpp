@@ -36,6 +36,17 @@ void ExpectUnitHolds(const SendRig& rig, const std::string& steps, int model,
           << "address " << a;
 }
 
+// The configuration, program and overflow entries of two images agree.
+bool SameSetup(const UnitImage& a, const UnitImage& b) {
+  for (int x = 512; x <= 715; ++x)
+    if (a.At(x) != b.At(x)) return false;
+  for (int x = 34300; x <= 34810; ++x)
+    if (a.At(x) != b.At(x)) return false;
+  for (int x = 34432; x <= 34463; ++x)
+    if (a.Overflow(x) != b.Overflow(x)) return false;
+  return true;
+}
+
 class SendToFieldUnit : public ::testing::TestWithParam<int> {};
 
 TEST_P(SendToFieldUnit, UnitHoldsTheEditedImageAfterSend) {
@@ -84,15 +95,123 @@ TEST(SendToFieldUnit, SilentUnitEndsInTimeoutAndClosesThePort) {
   SendRig rig(20);
   ASSERT_TRUE(rig.started);
   ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(600, rig.session.Image.At(600) ^ 1);
+  const UnitImage edited = rig.session.Image;
   rig.unit.SetSilent(true);
   auto run = rig.MakeRun(TSendRun::Kind::Slu, "");
   ASSERT_TRUE(rig.Send(*run));
   EXPECT_EQ(run->Outcome(), SendOutcome::Timeout);
+  // Nothing was written, and the edited image is what the session holds.
+  EXPECT_FALSE(run->WritingBegan());
+  EXPECT_TRUE(rig.view.halfWritten.empty());
+  EXPECT_TRUE(SameSetup(rig.session.Image, edited));
   EXPECT_EQ(rig.view.text, "Error : Timeout");
   EXPECT_EQ(rig.shell.status, "Error : Timeout");
   EXPECT_EQ(rig.shell.connection, "Offline");
   EXPECT_TRUE(rig.view.panel);
   EXPECT_FALSE(rig.port.IsOpen());
+}
+
+// Bytes of the unit a refused send must leave alone.
+Bytes UnitSetup(const sim::UnitSimulator& unit) {
+  Bytes b = unit.PeekBlock(512, 204);
+  const Bytes programs = unit.PeekBlock(34300, 520);
+  b.insert(b.end(), programs.begin(), programs.end());
+  return b;
+}
+
+// The image read from one unit is refused by any other unit before anything
+// is written: another model (classic 6, G6 STD 72), or the same model with
+// another serial number.
+TEST(SendToFieldUnit, AnotherUnitIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    int otherModel;
+    bool sameModelOtherSerial;
+  };
+  for (const Case c : {Case{6, false}, Case{72, false}, Case{20, true}}) {
+    SCOPED_TRACE(c.otherModel);
+    SendRig rig(20);
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.Connect(false));
+    rig.session.Image.Set(600, rig.session.Image.At(600) ^ 0x5A);
+    const UnitImage edited = rig.session.Image;
+
+    sim::UnitSimulator other(c.otherModel);
+    ASSERT_TRUE(other.Start());
+    if (c.sameModelOtherSerial) other.Poke(515, other.Peek(515) ^ 0x01);
+    rig.port.Close();
+    rig.port.SetSettings(other.SlavePath() + " 9600 8 N 1 300");
+    const Bytes before = UnitSetup(other);
+
+    TempDir dir;
+    auto run = rig.MakeRun(TSendRun::Kind::Slu, dir.path());
+    ASSERT_TRUE(rig.Send(*run));
+    EXPECT_EQ(run->Outcome(), SendOutcome::DifferentUnit);
+    EXPECT_EQ(rig.view.text, kDifferentUnit);
+    EXPECT_FALSE(run->WritingBegan());
+    EXPECT_EQ(other.Status().ramClears, 0);
+    EXPECT_EQ(UnitSetup(other), before);
+    EXPECT_TRUE(run->BackupPath().empty());
+    EXPECT_TRUE(SameSetup(rig.session.Image, edited));
+  }
+}
+
+// An unknown entry in what the list writes stops the send before the first
+// request, naming the area.
+TEST(SendToFieldUnit, UnknownBytesAreNeverSent) {
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(592, -1);
+  rig.session.Image.Set(593, -1);
+  rig.unit.ClearRequests();
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, "");
+  run->Start();
+  EXPECT_FALSE(run->Running());
+  EXPECT_EQ(run->Outcome(), SendOutcome::UnknownBytes);
+  EXPECT_NE(rig.view.text.find("configuration (addresses 592 to 593)"), std::string::npos)
+      << rig.view.text;
+  EXPECT_TRUE(rig.unit.Requests().empty());
+}
+
+// The unit stops answering after the first writes: the send says the unit
+// may be half-written and names the backup that restores it.
+TEST(SendToFieldUnit, FailureAfterWritingBeganNamesTheBackup) {
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(34470, 0x3C);
+  rig.view.onText = [&rig](const std::string& t) {
+    if (t == "Program (1) Sent") rig.unit.SetSilent(true);
+  };
+  TempDir dir;
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, dir.path());
+  ASSERT_TRUE(rig.Send(*run));
+  EXPECT_EQ(run->Outcome(), SendOutcome::Timeout);
+  EXPECT_EQ(rig.view.text, "Error : Timeout");
+  EXPECT_TRUE(run->WritingBegan());
+  ASSERT_FALSE(run->BackupPath().empty());
+  EXPECT_NE(rig.view.halfWritten.find("half-written"), std::string::npos);
+  EXPECT_NE(rig.view.halfWritten.find(run->BackupPath()), std::string::npos);
+}
+
+// The unit holds something else than was sent when it is read back: the
+// send says where, instead of "Send Operation Completed".
+TEST(SendToFieldUnit, ReadBackMismatchIsShown) {
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(600, 0x21);
+  rig.view.onText = [&rig](const std::string& t) {
+    if (t == "Restarting Unit") rig.unit.Poke(600, 0x22);
+  };
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, "");
+  ASSERT_TRUE(rig.Send(*run));
+  EXPECT_EQ(run->Outcome(), SendOutcome::Completed);
+  ASSERT_EQ(run->Mismatches().size(), 1u);
+  EXPECT_EQ(rig.view.text,
+            "Read-back differs from the image sent at 1 byte(s); first at address 600: sent 33, "
+            "read 34");
 }
 
 TEST(SendToHub, UnitHoldsTheEditedImageAndThePauseComesBack) {

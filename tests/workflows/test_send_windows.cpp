@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "workflows/test_gui_app.h"
@@ -83,6 +84,37 @@ TEST(SendWindows, FieldWindowShowsTheTimeout) {
   EXPECT_TRUE(w->Button1->isEnabled());
   delete w;
   EXPECT_EQ(rig.seq.FOwner, nullptr);
+}
+
+// With confirmations on (settings line 33), SEND first shows what will change
+// and sends nothing until the user agrees.
+TEST(SendWindows, SendAsksFirstWhenConfirmationsAreOn) {
+  App();
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(600, rig.session.Image.At(600) ^ 1);
+  TempDir dir;
+  auto* w = new TfSend(rig.seq, rig.session, &rig.images);
+  w->Run().SetBackupDirectory(dir.path());
+  w->SetAskBeforeSending(true);
+  Route(rig, w);
+  rig.unit.ClearRequests();
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    w->Button1->click();
+    auto* box = w->findChild<QMessageBox*>("ConfirmSend");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith("This send changes 1 byte")) << box->text().toStdString();
+    box->button(answer)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->Run().Running(), answer == QMessageBox::Yes);
+    if (answer == QMessageBox::No) {
+      EXPECT_TRUE(rig.unit.Requests().empty());
+    }
+  }
+  ASSERT_TRUE(rig.dispatcher.RunUntil([&] { return !w->Run().Running(); }, 10000ms));
+  EXPECT_EQ(w->Run().Outcome(), SendOutcome::Completed);
+  delete w;
 }
 
 }  // namespace
