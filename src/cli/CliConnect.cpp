@@ -6,6 +6,7 @@
 
 #include "cli/CliLink.h"
 #include "cli/CmdProfile.h"
+#include "cli/CmdProfileShow.h"
 #include "cli/SerialPorts.h"
 #include "shell/SettingsFile.h"
 
@@ -52,6 +53,8 @@ int RunConnect(const ConnectOptions& o, const std::string& exeDir, std::ostream&
   }
   for (const auto& line : link.Manager().Summary()->Lines()) out << Printable(line) << "\n";
   out << "Status: " << Printable(link.Shell().FConnection) << "\n";
+  // The settings' texts are made by the table, never taken from the unit.
+  if (o.config) PrintSettings(link.Session(), out);
   return kExitOk;
 }
 

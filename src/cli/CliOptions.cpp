@@ -172,6 +172,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--trace") {
       if (!flag()) return r;
       o.trace = true;
+    } else if (a == "--config") {
+      if (!flag()) return r;
+      o.config = true;
     } else if (a == "--settings") {
       std::string v;
       if (!takeValue(&v)) return r;
@@ -184,6 +187,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (r.help) return r;
   if (o.port.empty()) {
     r.error = "connect: --port is missing (a port number, a device path or demo[:MODEL])";
+    return r;
+  }
+  if (o.config && o.hub) {
+    r.error = "connect: --config prints a field unit's settings; it does not go with --hub";
     return r;
   }
   if (o.remoteAddress && !o.hub) {
@@ -238,6 +245,8 @@ std::string ConnectUsageText() {
          "  --step-delay MS    pause between a reply and the next request\n"
          "  --hub              connect to a hub (HCU) instead of a field unit\n"
          "  --remote A-B       hub address to use instead of detecting it (with --hub)\n"
+         "  --config           after the summary, print the unit's settings, one\n"
+         "                     'Page / Caption: value' a line (field units)\n"
          "  --trace            write every frame to standard error (\"Tx : ..\", \"Rx : ..\")\n"
          "  --settings FILE    the settings file to read (default: the suite's\n"
          "                     Data/Config.ini next to this program)\n"

@@ -32,6 +32,7 @@ struct ConnectOptions {
   bool hub = false;
   std::optional<int> remoteAddress;  // --remote A-B (hubs)
   bool trace = false;
+  bool config = false;  // --config: print the unit's settings after the summary
   std::optional<std::string> settingsFile;
 };
 

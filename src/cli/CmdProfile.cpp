@@ -5,6 +5,7 @@
 
 #include "cli/CliConnect.h"
 #include "cli/CliLink.h"
+#include "cli/CmdProfileShow.h"
 #include "shell/ProfileFiles.h"
 #include "workflows/SendCore.h"
 
@@ -43,7 +44,7 @@ ProfileCommand ParseProfileCommand(const std::vector<std::string>& args) {
   const std::string what = c.programs ? "program" : "profile";
   if (args.size() < 2 || IsHelpArg(args[1])) {
     c.help = args.size() >= 2;
-    if (!c.help) c.error = what + ": say " + (c.programs ? "save or load" : "save or apply");
+    if (!c.help) c.error = what + ": say " + (c.programs ? "save or load" : "save, apply, show or diff");
     return c;
   }
   const std::string& action = args[1];
@@ -93,6 +94,8 @@ ProfileCommand ParseProfileCommand(const std::vector<std::string>& args) {
 std::string ProfileUsageText() {
   return "Usage: verdalo profile save  --port DEV [--hub] [OPTIONS] FILE\n"
          "       verdalo profile apply --port DEV [--hub] [OPTIONS] FILE\n"
+         "       verdalo profile show [--model CODE] FILE\n"
+         "       verdalo profile diff [--model CODE] A B\n"
          "\n"
          "save   connects and writes the unit's profile to exactly FILE.\n"
          "apply  connects, merges FILE into the setup read (the same checks as the\n"
@@ -104,7 +107,8 @@ std::string ProfileUsageText() {
          "Exit status 0 when the file was written, or the send completed and the\n"
          "read-back matched; 1 when the unit failed or the file was refused (the\n"
          "unit is then untouched); 2 on a bad command line.\n"
-         "The link options are those of 'verdalo connect --help'.\n";
+         "The link options are those of 'verdalo connect --help'.\n"
+         "show and diff name a profile's settings: see 'verdalo profile show --help'.\n";
 }
 
 std::string ProgramUsageText() {
@@ -196,6 +200,19 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
 
 int ProfileMain(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
                 std::ostream& err) {
+  if (args.size() >= 2 && args[0] == "profile" && (args[1] == "show" || args[1] == "diff")) {
+    const ProfileShowOptions o = ParseProfileShow(args);
+    if (o.help) {
+      out << ProfileShowUsageText();
+      return kExitOk;
+    }
+    if (!o.error.empty()) {
+      err << "verdalo: " << o.error << "\n";
+      err << "Run 'verdalo profile show --help' for the options.\n";
+      return kExitUsage;
+    }
+    return RunProfileShow(o, out, err);
+  }
   const ProfileCommand c = ParseProfileCommand(args);
   const bool programs = !args.empty() && args[0] == "program";
   if (c.help) {
