@@ -44,7 +44,8 @@ ProfileCommand ParseProfileCommand(const std::vector<std::string>& args) {
   const std::string what = c.programs ? "program" : "profile";
   if (args.size() < 2 || IsHelpArg(args[1])) {
     c.help = args.size() >= 2;
-    if (!c.help) c.error = what + ": say " + (c.programs ? "save or load" : "save, apply, show or diff");
+    if (!c.help)
+      c.error = what + ": say " + (c.programs ? "save or load" : "save, apply, show or diff");
     return c;
   }
   const std::string& action = args[1];

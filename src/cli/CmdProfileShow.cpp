@@ -24,7 +24,7 @@ SettingsContext ContextOf(const SluProfileContents& p, int model) {
 }
 
 std::string FormatName(SluLayout layout) {
-  return layout == SluLayout::Classic ? "classic" : "extended";
+  return layout == SluLayout::Classic ? "a classic" : "an extended";
 }
 
 // Reads a profile and settles its model; "" or the error.
@@ -37,9 +37,9 @@ std::string Load(const std::string& path, const std::optional<int>& given,
     return "cannot tell the model of " + path + " from its first line \"" +
            profile->Unit.Slu.ProductName + "\"; give it with --model CODE";
   if (SluLayoutFor(*model) != profile->Layout)
-    return path + " is a " + FormatName(profile->Layout) + " profile, but model " +
+    return path + " is " + FormatName(profile->Layout) + " profile, but model " +
            std::to_string(*model) + " (" + ModelName(*model) + ") saves " +
-           FormatName(SluLayoutFor(*model)) + " profiles";
+           (SluLayoutFor(*model) == SluLayout::Classic ? "classic" : "extended") + " profiles";
   return {};
 }
 
@@ -87,8 +87,9 @@ ProfileShowOptions ParseProfileShow(const std::vector<std::string>& args) {
       } else {
         v = a.substr(8);
       }
-      const bool digits = !v.empty() && v.size() <= 3 &&
-                          std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const bool digits =
+          !v.empty() && v.size() <= 3 &&
+          std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (!digits || std::stoi(v) > 255) {
         o.error = name + ": --model wants a model code 0..255, not \"" + v + "\"";
         return o;
@@ -102,7 +103,8 @@ ProfileShowOptions ParseProfileShow(const std::vector<std::string>& args) {
     }
   }
   const std::size_t wanted = o.diff ? 2 : 1;
-  if (o.files.size() != wanted) o.error = name + (o.diff ? ": give two files A B" : ": give one FILE");
+  if (o.files.size() != wanted)
+    o.error = name + (o.diff ? ": give two files A B" : ": give one FILE");
   return o;
 }
 

@@ -284,8 +284,8 @@ std::string Setting::Text(const UnitImage& image) const {
   for (const SettingField& f : Fields) {
     if (!raw.empty()) raw += ", ";
     const int v = FieldEntry(image, f);
-    raw += "byte " + (v < 0 ? std::string("??") : "0x" + Hex2(v)) + " at " +
-           std::to_string(f.Address);
+    raw +=
+        "byte " + (v < 0 ? std::string("??") : "0x" + Hex2(v)) + " at " + std::to_string(f.Address);
   }
   return "(" + raw + ")";
 }
@@ -368,8 +368,7 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
     };
   }
   const int o = ext ? 605 : 601;
-  b.Selector("solenoid_connection", "Solenoid Connection", Bits(o, 0x01),
-             {"3 wires$", "2 wires$"});
+  b.Selector("solenoid_connection", "Solenoid Connection", Bits(o, 0x01), {"3 wires$", "2 wires$"});
   b.Selector("operation_mode", "Operation Mode", Bits(o, 0x04), {"Online (default)", "Offline"});
   b.Selector("inc_totalizer", "Inc. Totalizer 1 when aperture", Bits(o, 0x08), {"NO", "YES"});
   b.Check("close_solenoids_no_comm", "Close Solenoids When No Comm", Bits(o, 0x02), 0);
@@ -380,8 +379,8 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
   // ---- Totalizers: dividers ----
   const int totals = std::min(c.Totalizers, 12);
   b.page = "Totalizers";
-  const std::vector<std::string> dividers = {"1",  "2",    "4",  "5",  "8 |",  "10",
-                                             "20", "40",   "50 |", "80", "100", "200"};
+  const std::vector<std::string> dividers = {"1",  "2",  "4",    "5",  "8 |", "10",
+                                             "20", "40", "50 |", "80", "100", "200"};
   for (int i = 1; i <= totals; ++i) {
     Setting& s = b.Selector("divider." + std::to_string(i), "Divider Factor " + std::to_string(i),
                             Bits(621 + i, 0xF0), dividers);
@@ -425,15 +424,14 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
   const int analogs = std::min(c.AnalogInputs, 4);
   static const int kClassicOn[] = {602, 605, 608, 611};
   static const int kExtOn[] = {606, 610, 614, 618};
-  const std::vector<std::string> onItems = {"20 mS",  "40 mS",  "60 mS",  "80 mS",
-                                            "100 mS", "150 mS", "200 mS", "300 mS",
-                                            "400 mS|", "500 mS", "750 mS", "1 S",
-                                            "2 S",    "3 S",    "4 S",    "5 S"};
+  const std::vector<std::string> onItems = {
+      "20 mS",   "40 mS",  "60 mS",  "80 mS", "100 mS", "150 mS", "200 mS", "300 mS",
+      "400 mS|", "500 mS", "750 mS", "1 S",   "2 S",    "3 S",    "4 S",    "5 S"};
   const std::vector<int> onCodes = {1, 2, 3, 4, 5, 8, 10, 15, 20, 25, 40, 51, 102, 154, 205, 250};
   const std::vector<std::string> offItems = {
-      "On Demand", "1 m",  "2 m",  "3 m",      "4 m",  "5 m",      "10 m", "15 m",    "20 m",
+      "On Demand", "1 m",   "2 m",  "3 m",      "4 m", "5 m",      "10 m", "15 m",    "20 m",
       "30 m|",     "45 m ", "1 h ", "1 h 30 m", "2 h", "2 h 30 m", "3 h",  "4 h 30 m"};
-  const std::vector<int> offCodes = {0,  1,  2,  3,   4,   5,   9,   14, 19,
+  const std::vector<int> offCodes = {0,  1,  2,  3,  4,   5,   9,   14, 19,
                                      28, 42, 56, 84, 112, 141, 169, 255};
   std::vector<std::string> signalItems = {"0-20 mA", "4-20 mA"};
   if (m <= 68) {
@@ -542,7 +540,9 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
     b.page = "Analog Inputs / e-Seep";
     {
       Setting& s = b.Add("eseep_interval", "Time between measurements", {Byte_(603)});
-      s.Show = [](const UnitImage& im) { return std::to_string(std::max(0, im.At(603))) + " x 64 s"; };
+      s.Show = [](const UnitImage& im) {
+        return std::to_string(std::max(0, im.At(603))) + " x 64 s";
+      };
       s.Store = [](const std::string& text, UnitImage& im) {
         const auto v = LeadingNumber(FirstWord(text));
         if (!v || *v < 0 || *v > 255) return false;
@@ -593,11 +593,13 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
                Byte_(ext ? 677 + j : 34799 + j));
     const int rows = std::min(c.Outputs, (m >= 34 && m <= 69) ? 6 : 16);
     for (int i = 1; i <= rows && (ext || i <= 6); ++i)
-      b.Selector("pressure_input." + std::to_string(i), "OverPressure SO" + std::to_string(i) + " Ana",
-                 Nibble(ext ? 682 : 34804, i), PlainList(c.AnalogInputs));
+      b.Selector("pressure_input." + std::to_string(i),
+                 "OverPressure SO" + std::to_string(i) + " Ana", Nibble(ext ? 682 : 34804, i),
+                 PlainList(c.AnalogInputs));
     for (int i = 1; i <= 6; ++i)
-      b.Selector("pressure_meter." + std::to_string(i), "OverPressure SO" + std::to_string(i) + " FM",
-                 Nibble(ext ? 690 : 34807, i), PlainList(c.DigitalInputs));
+      b.Selector("pressure_meter." + std::to_string(i),
+                 "OverPressure SO" + std::to_string(i) + " FM", Nibble(ext ? 690 : 34807, i),
+                 PlainList(c.DigitalInputs));
   }
 
   // ---- Historical ----
@@ -629,9 +631,9 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
     std::vector<std::string> valves = {"NO"};
     for (int i = 1; i <= 16; ++i) valves.push_back(std::to_string(i));
     b.Selector("general_valve", "Solenoid General Valve", Byte_(696), valves);
-    Setting& cap = b.Selector("capacitor_voltage", "Capacitor Charge Voltage For Solenoid Control",
-                              Bits(605, 0xC0),
-                              {"9,0 V", "12,5 V", "15,5 V (default)", "18,5 V", ""});
+    Setting& cap =
+        b.Selector("capacitor_voltage", "Capacitor Charge Voltage For Solenoid Control",
+                   Bits(605, 0xC0), {"9,0 V", "12,5 V", "15,5 V (default)", "18,5 V", ""});
     const SettingField f = cap.Fields[0];
     const auto its = cap.Items;
     cap.Store = [f, its](const std::string& text, UnitImage& im) {
@@ -641,10 +643,10 @@ std::vector<Setting> SluSettings(const SettingsContext& c) {
     };
     b.page = "Analog Inputs";
     for (int j = 1; j <= 4; ++j)
-      b.Selector("supply_voltage." + std::to_string(j),
-                 "Analog Input " + std::to_string(j) + " Output Voltage For Supplying Analog Sensor",
-                 Bits(695, 0x03 << (2 * (j - 1))),
-                 {"15,5 V (default)", "18,5 V", "12,5 V", "9,0 V"});
+      b.Selector(
+          "supply_voltage." + std::to_string(j),
+          "Analog Input " + std::to_string(j) + " Output Voltage For Supplying Analog Sensor",
+          Bits(695, 0x03 << (2 * (j - 1))), {"15,5 V (default)", "18,5 V", "12,5 V", "9,0 V"});
   }
   return b.list;
 }
@@ -668,8 +670,7 @@ std::vector<SettingChange> ChangedSettings(const std::vector<Setting>& settings,
   // Bits named by some setting, per (area, address).
   std::map<std::pair<int, int>, int> named;
   for (const Setting& s : settings) {
-    for (const SettingField& f : s.Fields)
-      named[{static_cast<int>(f.Area), f.Address}] |= f.Mask;
+    for (const SettingField& f : s.Fields) named[{static_cast<int>(f.Area), f.Address}] |= f.Mask;
     if (!s.Known(before) && !s.Known(after)) continue;
     const std::string a = s.Known(before) ? s.Text(before) : "(unknown)";
     const std::string z = s.Known(after) ? s.Text(after) : "(unknown)";

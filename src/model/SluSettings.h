@@ -35,10 +35,10 @@ struct SettingsContext {
 };
 
 // Model groups of the editor.
-bool IsEarlyModel(int model);         // below 34
-bool IsG5ClassicModel(int model);     // 34, 48, 52, 58
-bool IsExtendedLayout(int model);     // 63 and above
-bool HasOverPressure(int model);      // 34, 48, 52, 53, 58, 63, 69, 70, 72
+bool IsEarlyModel(int model);                   // below 34
+bool IsG5ClassicModel(int model);               // 34, 48, 52, 58
+bool IsExtendedLayout(int model);               // 63 and above
+bool HasOverPressure(int model);                // 34, 48, 52, 53, 58, 63, 69, 70, 72
 bool ShowsNewSupplies(int model, int version);  // code 72, firmware above 1.5
 
 // Where a setting's bits live. The overflow table of classic units

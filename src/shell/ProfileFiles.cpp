@@ -417,9 +417,10 @@ std::string ReadSluProfile(const std::string& path, SluProfileContents* contents
   if (f.lines.size() == hub) return path + " is a hub (HCU) profile, not a field-unit profile";
   if (f.lines.size() != classic && f.lines.size() != extended)
     return path + " is not a field-unit profile (" + std::to_string(f.lines.size()) +
-           " lines; a profile has " + std::to_string(classic) + " or " +
-           std::to_string(extended) + ")";
-  if (!ChecksumMatches(f.lines)) return path + ": the checksum line does not match (corrupted file)";
+           " lines; a profile has " + std::to_string(classic) + " or " + std::to_string(extended) +
+           ")";
+  if (!ChecksumMatches(f.lines))
+    return path + ": the checksum line does not match (corrupted file)";
   const SluLayout layout = f.lines.size() == classic ? SluLayout::Classic : SluLayout::Extended;
   const Format& format = SluProfileFormat(layout);
   TSession unit;
