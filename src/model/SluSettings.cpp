@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +44,14 @@ std::string ItemText(const std::vector<std::string>& items, int index) {
   return Clean(items[static_cast<std::size_t>(index)]);
 }
 
-// A decimal number at the start of the text (leading blanks allowed).
+// A decimal number at the start of the text (leading blanks allowed), read
+// the same whatever the process locale says.
 std::optional<double> LeadingNumber(const std::string& text) {
-  const std::string t = TrimBlanks(text);
-  if (t.empty()) return std::nullopt;
-  const char* begin = t.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(v)) return std::nullopt;
+  std::string t = TrimBlanks(text);
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || ptr == t.data() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -242,9 +243,9 @@ std::int64_t RoundHalfEven(double value) {
 }
 
 std::string FourDecimals(double value) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.4f", value);
-  return buf;
+  char buf[64];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+  return ec == std::errc() ? std::string(buf, ptr) : std::string("0.0000");
 }
 
 bool IsEarlyModel(int model) { return model < 34; }
