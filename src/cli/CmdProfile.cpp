@@ -171,7 +171,7 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
   // A pause asked for on the command line holds for the hub's send as well.
   if (o.stepDelayMs) sender.SetHubStepDelay(*o.stepDelayMs);
   if (tune) tune(sender);
-  out << sender.PendingChangesText() << "\n";
+  out << sender.PendingChangesReport() << "\n";
   sender.Start();
   const long long hubWaits =
       o.hub ? 25LL * o.stepDelayMs.value_or(TSendRun::kHubStepDelay) + 10000 : 0;

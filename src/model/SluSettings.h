@@ -105,9 +105,9 @@ struct SettingChange {
 };
 
 // The settings whose text differs between two images of the same unit, in
-// table order, followed by every changed byte of `spans` (bits no setting
-// covers) as "Address N" with its hexadecimal values, so that nothing that
-// changes goes unseen. A setting known in neither image is skipped.
+// table order (those with a byte in `spans`), followed by every changed byte of `spans` (bits no
+// setting covers) as "Address N" with its hexadecimal values, so that nothing that changes goes
+// unseen. A setting known in neither image is skipped.
 std::vector<SettingChange> ChangedSettings(const std::vector<Setting>& settings,
                                            const UnitImage& before, const UnitImage& after,
                                            const std::vector<SettingSpan>& spans);
