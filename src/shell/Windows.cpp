@@ -6,6 +6,7 @@
 #include "editors/uConfigSlu.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
+#include "workflows/uCreaPerfil.h"
 #include "workflows/uEstablecerConexion.h"
 #include "workflows/uHcuEstablecerConexion.h"
 #include "workflows/uSend.h"
@@ -23,6 +24,12 @@ void RegisterWindows(TMainForm& form) {
   form.RegisterWindow("TfHcuEstablecerConexion", [](TAppContext& c, TMainForm&) -> QWidget* {
     auto* w = new TfHcuEstablecerConexion(c.Secuencia(), c.Session(), c.Shell());
     w->Start();
+    return w;
+  });
+  // CONNECT while working offline, with no image loaded.
+  form.RegisterWindow("TfCreaPerfil", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfCreaPerfil(c.Secuencia(), c.Session(), c.Shell());
+    w->InitOfflineConnection();
     return w;
   });
   // SEND waits for its button; the setup read at connection is its backup.
