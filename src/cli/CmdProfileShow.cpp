@@ -1,8 +1,9 @@
 #include "cli/CmdProfileShow.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
 
-#include "cli/CliConnect.h"
 #include "model/Descriptors.h"
 #include "model/SluSettings.h"
 
@@ -66,64 +67,45 @@ void PrintSettings(const TSession& unit, std::ostream& out) {
   }
 }
 
-ProfileShowOptions ParseProfileShow(const std::vector<std::string>& args) {
-  ProfileShowOptions o;
-  o.diff = args.size() >= 2 && args[1] == "diff";
-  const std::string name = o.diff ? "profile diff" : "profile show";
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      return o;
-    }
-    if (a == "--model" || StartsWith(a, "--model=")) {
-      std::string v;
-      if (a == "--model") {
-        if (i + 1 >= args.size()) {
-          o.error = name + ": --model needs a value";
-          return o;
-        }
-        v = args[++i];
-      } else {
-        v = a.substr(8);
-      }
-      const bool digits =
-          !v.empty() && v.size() <= 3 &&
-          std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
-      if (!digits || std::stoi(v) > 255) {
-        o.error = name + ": --model wants a model code 0..255, not \"" + v + "\"";
-        return o;
-      }
-      o.model = std::stoi(v);
-    } else if (StartsWith(a, "--")) {
-      o.error = name + ": unknown option \"" + a + "\"";
-      return o;
-    } else {
-      o.files.push_back(a);
-    }
+void AddProfileShowCommands(CLI::App& profile, CommandContext& context) {
+  const char* const usage =
+      "Usage: verdalo profile show [--model CODE] FILE\n"
+      "       verdalo profile diff [--model CODE] A B";
+  const char* const footer =
+      "show  prints every setting a field-unit profile holds, one\n"
+      "      'Page / Caption: value' a line, as the configuration editor shows it.\n"
+      "diff  prints the settings two profiles of the same model set differently,\n"
+      "      'Caption: a -> b' a line; a byte no setting names shows as\n"
+      "      'Address N'. Profiles of different models are refused.\n"
+      "\n"
+      "The model is told by the profile's format and first line; --model CODE\n"
+      "gives it when the first line does not tell (model 72, say).\n"
+      "Frequencies are shown to the nearest 100 Hz: a profile does not hold the\n"
+      "unit's channel step.\n"
+      "\n"
+      "Exit status: show 0, diff 0 when equal and 1 when they differ; 2 on error.";
+  for (const bool diff : {false, true}) {
+    CLI::App* cmd = profile.add_subcommand(
+        diff ? "diff" : "show", diff ? "the settings two profiles of one model set differently"
+                                     : "print a profile's settings by name");
+    auto o = std::make_shared<ProfileShowOptions>();
+    o->diff = diff;
+    cmd->add_option_function<int>(
+           "--model", [o](const int& v) { o->model = v; },
+           "the profiles' model code, when their first line does not tell it")
+        ->type_name("CODE")
+        ->check(CLI::Range(0, 255));
+    if (diff)
+      cmd->add_option("PROFILES", o->files, "the two profiles, A and B")->required()->expected(2);
+    else
+      cmd->add_option("FILE", o->files, "the profile")->required()->expected(1);
+    SetHelpLayout(*cmd, usage, footer);
+    cmd->callback([o, &context] {
+      context.Run<ProfileShowOptions>(*o, [&context](const ProfileShowOptions& run) {
+        return RunProfileShow(run, context.out, context.err);
+      });
+    });
   }
-  const std::size_t wanted = o.diff ? 2 : 1;
-  if (o.files.size() != wanted)
-    o.error = name + (o.diff ? ": give two files A B" : ": give one FILE");
-  return o;
-}
-
-std::string ProfileShowUsageText() {
-  return "Usage: verdalo profile show [--model CODE] FILE\n"
-         "       verdalo profile diff [--model CODE] A B\n"
-         "\n"
-         "show  prints every setting a field-unit profile holds, one\n"
-         "      'Page / Caption: value' a line, as the configuration editor shows it.\n"
-         "diff  prints the settings two profiles of the same model set differently,\n"
-         "      'Caption: a -> b' a line; a byte no setting names shows as\n"
-         "      'Address N'. Profiles of different models are refused.\n"
-         "\n"
-         "The model is told by the profile's format and first line; --model CODE\n"
-         "gives it when the first line does not tell (model 72, say).\n"
-         "Frequencies are shown to the nearest 100 Hz: a profile does not hold the\n"
-         "unit's channel step.\n"
-         "\n"
-         "Exit status: show 0, diff 0 when equal and 1 when they differ; 2 on error.\n";
 }
 
 int RunProfileShow(const ProfileShowOptions& o, std::ostream& out, std::ostream& err) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliApp.h"
 #include "model/Session.h"
 #include "shell/ProfileFiles.h"
 
@@ -17,13 +18,10 @@ struct ProfileShowOptions {
   bool diff = false;               // diff A B, else show FILE
   std::vector<std::string> files;  // one for show, two for diff
   std::optional<int> model;        // --model CODE: the profiles' model code
-  bool help = false;
-  std::string error;  // non-empty: the command line was refused
 };
 
-// args start with "profile" and "show" or "diff".
-ProfileShowOptions ParseProfileShow(const std::vector<std::string>& args);
-std::string ProfileShowUsageText();
+// Adds `show` and `diff` to the `profile` command.
+void AddProfileShowCommands(CLI::App& profile, CommandContext& context);
 
 // show: 0, or 2 on error. diff: 0 when the profiles set everything alike,
 // 1 when they differ, 2 on error.

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/CliConnect.h"
+#include "cli/CliApp.h"
 #include "cli/CmdProfile.h"
 #include "cli/CmdProfileShow.h"
 #include "sim/UnitSimulator.h"
@@ -19,10 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+ProfileCommand ParseProfile(const std::vector<std::string>& args, std::string* error) {
+  const std::any parsed = ParseOnly(args, error);
+  const auto* c = std::any_cast<ProfileCommand>(&parsed);
+  return c ? *c : ProfileCommand{};
+}
+
 TEST(ProfileCommandLine, FileAndLinkOptions) {
-  const ProfileCommand c = ParseProfileCommand(
-      {"profile", "apply", "--port", "/dev/ttyUSB0", "--timeout", "300", "farm.pfl", "--hub"});
-  ASSERT_EQ(c.error, "");
+  std::string error;
+  const ProfileCommand c = ParseProfile(
+      {"profile", "apply", "--port", "/dev/ttyUSB0", "--timeout", "300", "farm.pfl", "--hub"},
+      &error);
+  ASSERT_EQ(error, "");
   EXPECT_FALSE(c.save);
   EXPECT_FALSE(c.programs);
   EXPECT_EQ(c.file, "farm.pfl");  // no unit kind put into the name
@@ -31,8 +39,8 @@ TEST(ProfileCommandLine, FileAndLinkOptions) {
   EXPECT_EQ(c.link.device.path, "/dev/ttyUSB0");
 
   const ProfileCommand p =
-      ParseProfileCommand({"program", "save", "--port=demo:20", "--step-delay=0", "p.pgm"});
-  ASSERT_EQ(p.error, "");
+      ParseProfile({"program", "save", "--port=demo:20", "--step-delay=0", "p.pgm"}, &error);
+  ASSERT_EQ(error, "");
   EXPECT_TRUE(p.save);
   EXPECT_TRUE(p.programs);
   EXPECT_TRUE(p.link.device.demo);
@@ -45,17 +53,22 @@ TEST(ProfileCommandLine, Refusals) {
     const char* error;
   };
   const Case cases[] = {
-      {{"profile"}, "profile: say save, apply, show or diff"},
-      {{"profile", "load", "--port", "1", "f"}, "profile: unknown action \"load\""},
-      {{"program", "apply", "--port", "1", "f"}, "program: unknown action \"apply\""},
-      {{"profile", "save", "--port", "1"}, "profile save: give exactly one FILE"},
-      {{"profile", "save", "--port", "1", "a", "b"}, "profile save: give exactly one FILE"},
-      {{"profile", "save", "f"}, "profile save: --port is missing"},
-      {{"program", "load", "--port", "1", "--baud", "x", "f"}, "program load: --baud wants"},
+      {{"profile"}, "A subcommand is required"},
+      {{"profile", "load", "--port", "1", "f"}, "unknown command \"load\""},
+      {{"program", "apply", "--port", "1", "f"}, "unknown command \"apply\""},
+      {{"profile", "save", "--port", "1"}, "FILE is required"},
+      {{"profile", "save", "--port", "1", "a", "b"}, "not expected: b"},
+      {{"profile", "save", "f"}, "--port is required"},
+      {{"program", "load", "--port", "1", "--baud", "x", "f"}, "--baud: wants"},
+      {{"profile", "diff", "a"}, "PROFILES: At least 2 required"},
+      {{"profile", "show", "--model", "x", "a"}, "--model"},
+      {{"profile", "show", "--model", "300", "a"}, "--model"},
+      {{"connect", "--port", "1", "--hub", "--config"}, "excludes --config"},
   };
   for (const auto& c : cases) {
-    const ProfileCommand r = ParseProfileCommand(c.args);
-    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+    std::string error;
+    ParseProfile(c.args, &error);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
 
@@ -177,6 +190,17 @@ TEST_F(Files, RefusedFileLeavesTheUnitUntouched) {
   EXPECT_FALSE(fs::exists(dir_ / "none.pfl"));
 }
 
+TEST(ProfileCommandLine, ShowAndDiff) {
+  std::string error;
+  std::any parsed = ParseOnly({"profile", "diff", "--model", "72", "a.pfl", "b.pfl"}, &error);
+  ASSERT_EQ(error, "");
+  const auto* o = std::any_cast<ProfileShowOptions>(&parsed);
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(o->diff);
+  EXPECT_EQ(o->model, 72);
+  EXPECT_EQ(o->files, (std::vector<std::string>{"a.pfl", "b.pfl"}));
+}
+
 // profile show / diff: settings by name, exit statuses like diff's, and
 // profiles of two models refused.
 TEST_F(Files, ProfileShowAndDiffNameTheSettings) {
@@ -227,8 +251,6 @@ TEST_F(Files, ProfileShowAndDiffNameTheSettings) {
       {{"profile", "show", "--model", "20", a}, "is an extended profile"},
       {{"profile", "show", (dir_ / "missing.pfl").string()}, "missing.pfl"},
       {{"profile", "show", settings_}, "is not a field-unit profile"},
-      {{"profile", "diff", a}, "give two files"},
-      {{"profile", "show", "--model", "x", a}, "--model wants a model code"},
   };
   for (const Refusal& r : refusals) {
     EXPECT_EQ(run(r.args, &out, &err), 2) << r.says;
