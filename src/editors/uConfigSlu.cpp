@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,8 +14,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
+#include <algorithm>
 
 #include "editors/uEnterValue.h"
 #include "model/Descriptors.h"
@@ -108,6 +111,16 @@ void TfConfigSlu::FormCreate() {
   TabHistorical->setObjectName("TabHistorical");
   TabSpecial = new QWidget;
   TabSpecial->setObjectName("TabSpecial");
+  // Six titles on a 397-pixel page control: a smaller font for the titles
+  // (the tab bar still scrolls should a font be wider still).
+  QFont titles = PageControl1->tabBar()->font();
+  titles.setPointSizeF(titles.pointSizeF() * 0.8);
+  PageControl1->tabBar()->setFont(titles);
+  PageControl1->tabBar()->setStyleSheet(
+      "QTabBar::tab { padding: 3px 2px; border: 1px solid #a0a0a0; border-bottom: none;"
+      " background: #e4e4e4; margin-right: 0px; }"
+      " QTabBar::tab:selected { background: palette(window); }");
+  PageControl1->setElideMode(Qt::ElideNone);
   PageControl1->addTab(TabBasic, "Basic");
   PageControl1->addTab(TabTotalizers, "Totalizers");
   PageControl1->addTab(TabFlowMeters, "Flow Meters");
@@ -156,9 +169,10 @@ void TfConfigSlu::BuildBasic() {
   QWidget* p = TabBasic;
   const int lx = 8, fx = 214, fw = 112;
   int y = 6;
-  auto row = [&y](int h = 23) {
+  auto row = [this, &y](int h = 23) {
     const int top = y;
     y += h;
+    FBasicRows.push_back({top, h, {}});
     return top;
   };
   int t = row();
@@ -250,6 +264,28 @@ void TfConfigSlu::BuildBasic() {
   lblVcargaCon->setWordWrap(true);
   stVcargaCon = Selector(p, "stVcargaCon", {fx, t + 6, fw, 20});
   Bind("capacitor_voltage", stVcargaCon);
+
+  // Each control belongs to the row it was placed in, so that rows the unit
+  // does not have can close up.
+  for (QWidget* w : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (BasicRow& r : FBasicRows) {
+      if (w->y() >= r.Top && w->y() < r.Top + r.Height) {
+        r.Items.push_back({w, w->y() - r.Top});
+        break;
+      }
+    }
+  }
+}
+
+void TfConfigSlu::ReflowBasic() {
+  int y = 6;
+  for (const BasicRow& r : FBasicRows) {
+    const bool shown = std::any_of(r.Items.begin(), r.Items.end(),
+                                   [](const auto& item) { return !item.first->isHidden(); });
+    if (!shown) continue;
+    for (const auto& [w, dy] : r.Items) w->move(w->x(), y + dy);
+    y += r.Height;
+  }
 }
 
 void TfConfigSlu::BuildTotalizers() {
@@ -294,22 +330,42 @@ void TfConfigSlu::BuildFlowMeters() {
   Button3 = Named(new QPushButton("?", TabFlowFactor), "Button3", {346, 232, 27, 25});
   connect(Button3, &QPushButton::clicked, this, &TfConfigSlu::Button3Click);
 
-  // Overflow Control: outputs 1 to 8 left, 9 to 16 right.
-  Text(TabOverflow, "SO  FM     Mx N. Flow   Min Time", {4, 4, 186, 17}, "lblOverflowHeader1");
-  Text(TabOverflow, "SO   FM     Mx N. Flow    Min Time", {194, 4, 186, 17}, "lblOverflowHeader2");
+  // Overflow Control: outputs 1 to 8 left, 9 to 16 right. The fields stand
+  // under the words of the header, wherever the font puts them.
+  const QString header1 = "SO  FM     Mx N. Flow   Min Time";
+  const QString header2 = "SO   FM     Mx N. Flow    Min Time";
+  QFont small = TabOverflow->font();
+  const double base = small.pointSizeF();
+  int xFm = 0, xMax = 0, xMin = 0, wMin = 0, colWidth = 0;
+  // The largest font at which both columns fit the page.
+  for (double scale = 0.9; scale > 0.55; scale -= 0.05) {
+    small.setPointSizeF(base * scale);
+    const QFontMetrics fm(small);
+    xFm = fm.horizontalAdvance("SO  ") - 2;
+    xMax = fm.horizontalAdvance("SO  FM     ") - 4;
+    xMin = fm.horizontalAdvance("SO  FM     Mx N. Flow   ") - 4;
+    wMin = fm.horizontalAdvance("Min Time") + 6;
+    colWidth = std::max(fm.horizontalAdvance(header2), xMin + wMin + 14) + 2;
+    if (2 * colWidth + 12 <= 376) break;
+  }
+  TabOverflow->setFont(small);
+  lblOverflowHeader1 = Text(TabOverflow, header1, {4, 4, colWidth, 17}, "lblOverflowHeader1");
+  lblOverflowHeader2 =
+      Text(TabOverflow, header2, {8 + colWidth, 4, colWidth, 17}, "lblOverflowHeader2");
   for (int i = 0; i < 16; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const int col = i / 8, r = i % 8;
     auto* row = Named(new QWidget(TabOverflow), QString("rowOverflow%1").arg(i + 1),
-                      {4 + col * 190, 24 + r * 26, 186, 23});
-    Text(row, QString("%1-").arg(i + 1), {0, 3, 22, 17});
+                      {4 + col * (colWidth + 4), 24 + r * 26, colWidth, 23});
+    Text(row, QString("%1-").arg(i + 1), {0, 3, xFm, 17});
     stOverflowMeter[k] = Selector(row, QString("stOverflowMeter%1").arg(i + 1).toUtf8().constData(),
-                                  {22, 1, 32, 20});
-    StaticTextPopUp64[k] = Selector(
-        row, QString("StaticTextPopUp64_%1").arg(i + 1).toUtf8().constData(), {58, 1, 52, 20});
+                                  {xFm, 1, xMax - xFm - 4, 20});
+    StaticTextPopUp64[k] =
+        Selector(row, QString("StaticTextPopUp64_%1").arg(i + 1).toUtf8().constData(),
+                 {xMax, 1, xMin - xMax - 4, 20});
     StaticTextPopUp72[k] = Selector(
-        row, QString("StaticTextPopUp72_%1").arg(i + 1).toUtf8().constData(), {114, 1, 56, 20});
-    Text(row, "S", {173, 3, 12, 17});
+        row, QString("StaticTextPopUp72_%1").arg(i + 1).toUtf8().constData(), {xMin, 1, wMin, 20});
+    Text(row, "S", {xMin + wMin + 3, 3, 12, 17});
     auto* maxFlow = StaticTextPopUp64[k];
     auto* minTime = StaticTextPopUp72[k];
     maxFlow->OnClick = [this, maxFlow] { StaticTextPopUp64Click(maxFlow); };
@@ -537,6 +593,7 @@ void TfConfigSlu::ChkTotHorariosClick() { PanelHours->setEnabled(ChkTotHorarios-
 void TfConfigSlu::InitConfig() {
   LayoutForUnit();
   if (FSession.Image.SluPresent()) Populate();
+  ReflowBasic();
 }
 
 void TfConfigSlu::LayoutForUnit() {
@@ -562,6 +619,7 @@ void TfConfigSlu::LayoutForUnit() {
     rowFlowFactor[k]->setEnabled(i < 12);
     rowOverflow[k]->setVisible(i < std::min(c.Outputs, ext ? 16 : 12));
   }
+  lblOverflowHeader2->setVisible(std::min(c.Outputs, ext ? 16 : 12) > 8);
 
   // Over-pressure.
   const bool pressure = HasOverPressure(model) && c.AnalogInputs >= 1;
@@ -585,6 +643,11 @@ void TfConfigSlu::LayoutForUnit() {
     stGain[k]->setVisible(model <= 68);
     lblSupplyVoltage[k]->setVisible(newSupplies);
     stSupplyVoltage[k]->setVisible(newSupplies);
+    // Without a gain the supply takes its row.
+    if (model > 68) {
+      lblSupplyVoltage[k]->move(lblSupplyVoltage[k]->x(), lblGain[k]->y() - 6);
+      stSupplyVoltage[k]->move(stSupplyVoltage[k]->x(), stGain[k]->y());
+    }
   }
 
   // Historical.
@@ -821,6 +884,7 @@ void TfConfigSlu::StaticTextPopUp3ItemClick(const QString& caption, int index) {
     }
   }
   StaticTextPopUp3->setText(caption);
+  ReflowBasic();
 }
 
 }  // namespace verdalo

@@ -122,6 +122,7 @@ class TfConfigSlu : public QWidget {
   TStaticTextPopUp *stTotHistorical = nullptr, *stAnalogHistIdle = nullptr,
                    *stAnalogHistOpen = nullptr;
   QGroupBox* gbAnalogHistorical = nullptr;
+  QLabel *lblOverflowHeader1 = nullptr, *lblOverflowHeader2 = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -141,6 +142,8 @@ class TfConfigSlu : public QWidget {
   void BuildHistorical();
   void BuildSpecial();
   void LayoutForUnit();
+  // Closes up the "Basic" page's rows around those the unit does not have.
+  void ReflowBasic();
   void Populate();
 
   TStaticTextPopUp* Selector(QWidget* parent, const char* name, const QRect& geometry);
@@ -175,6 +178,12 @@ class TfConfigSlu : public QWidget {
   std::map<std::string, Binding> FBindings;
   std::map<std::string, QWidget*> FControls;
   QMenu* FPopupMenu = nullptr;
+  struct BasicRow {
+    int Top = 0;
+    int Height = 0;
+    std::vector<std::pair<QWidget*, int>> Items;  // control, offset from the row's top
+  };
+  std::vector<BasicRow> FBasicRows;
 };
 
 }  // namespace verdalo

@@ -201,7 +201,8 @@ TEST(ConfigSlu, FrequencyEntry) {
     e.Type("433.2000");
     EXPECT_EQ(e.window->StaticText9->text(), "433.2000 Mhz");
     e.window->BtnOKClick();
-    EXPECT_EQ(s.Image.At(595) * 65536 + s.Image.At(596) * 256 + s.Image.At(597), *FrequencyRaw(52, "433.2000"));  // 2839019.52 rounded
+    EXPECT_EQ(s.Image.At(595) * 65536 + s.Image.At(596) * 256 + s.Image.At(597),
+              *FrequencyRaw(52, "433.2000"));  // 2839019.52 rounded
   }
   TfConfigSlu::Options free;
   free.FreeFrequencyEntry = true;
