@@ -74,6 +74,12 @@ void AddConnectCommand(CLI::App& app, CommandContext& context) {
   auto options = std::make_shared<ConnectOptions>();
   AddLinkOptions(*cmd, *options);
   AddJsonOption(*cmd, options->json);
+  cmd->add_flag("--config", options->config,
+                "after the summary, print the unit's settings, one 'Page / Caption: value' a "
+                "line (field units)")
+      ->disable_flag_override()
+      ->excludes(cmd->get_option("--hub"))
+      ->excludes(cmd->get_option("--json"));
   SetHelpLayout(*cmd, "Usage: verdalo connect --port DEV [OPTIONS]",
                 "Connects to the unit on DEV, reads it as the suite's Connection Manager\n"
                 "does and prints its summary, one field a line, then 'Status: ...'\n"

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/CliLink.h"
+#include "cli/CmdProfileShow.h"
 #include "cli/JsonOutput.h"
 #include "shell/SettingsFile.h"
 
@@ -102,6 +103,8 @@ int RunConnect(const ConnectOptions& o, const std::string& exeDir, std::ostream&
   }
   for (const auto& line : link.Manager().Summary()->Lines()) out << Printable(line) << "\n";
   out << "Status: " << Printable(link.Shell().FConnection) << "\n";
+  // The settings' texts are made by the table, never taken from the unit.
+  if (o.config) PrintSettings(link.Session(), out);
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/CliApp.h"
 #include "cli/CliConnect.h"
 #include "cli/CliLink.h"
+#include "cli/CmdProfileShow.h"
 #include "shell/ProfileFiles.h"
 #include "workflows/SendCore.h"
 
@@ -34,7 +35,9 @@ class SendView : public ISendView {
 
 const char* const kProfileUsage =
     "Usage: verdalo profile save  --port DEV [--hub] [OPTIONS] FILE\n"
-    "       verdalo profile apply --port DEV [--hub] [OPTIONS] FILE";
+    "       verdalo profile apply --port DEV [--hub] [OPTIONS] FILE\n"
+    "       verdalo profile show [--model CODE] FILE\n"
+    "       verdalo profile diff [--model CODE] A B";
 const char* const kProfileFooter =
     "save   connects and writes the unit's profile to exactly FILE.\n"
     "apply  connects, merges FILE into the setup read (the same checks as the\n"
@@ -51,7 +54,8 @@ const char* const kProfileFooter =
     "read-back matched, or nothing needed sending; 1 when the unit failed or\n"
     "the file or the send was refused before anything was written (the unit\n"
     "is then untouched); 2 on a bad command line; 3 when the send failed after\n"
-    "writing began (the unit may be half-written: apply the backup profile).";
+    "writing began (the unit may be half-written: apply the backup profile).\n"
+    "show and diff name a profile's settings: see 'verdalo profile show --help'.";
 const char* const kProgramUsage =
     "Usage: verdalo program save --port DEV [--hub] [OPTIONS] FILE\n"
     "       verdalo program load --port DEV [--hub] [OPTIONS] FILE";
@@ -86,7 +90,9 @@ void AddAction(CLI::App& command, CommandContext& context, bool programs, bool s
 
 void AddProfileCommands(CLI::App& app, CommandContext& context) {
   CLI::App* profile =
-      app.add_subcommand("profile", "save a unit's profile, or apply one to a unit (save|apply)");
+      app.add_subcommand("profile",
+                         "save a unit's profile, apply one to a unit, or show and compare "
+                         "profiles' settings (save|apply|show|diff)");
   profile->require_subcommand(1);
   RefuseUnknownCommands(*profile);
   SetHelpLayout(*profile, kProfileUsage, kProfileFooter);
@@ -94,6 +100,7 @@ void AddProfileCommands(CLI::App& app, CommandContext& context) {
             kProfileUsage, kProfileFooter);
   AddAction(*profile, context, false, false, "apply", "send FILE's profile to the unit",
             kProfileUsage, kProfileFooter);
+  AddProfileShowCommands(*profile, context);
 
   CLI::App* program =
       app.add_subcommand("program", "save a unit's programs, or load them into a unit (save|load)");
@@ -157,7 +164,7 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
   // A pause asked for on the command line holds for the hub's send as well.
   if (o.stepDelayMs) sender.SetHubStepDelay(*o.stepDelayMs);
   if (tune) tune(sender);
-  out << sender.PendingChangesText() << std::endl;
+  out << sender.PendingChangesReport() << std::endl;
   if (c.dryRun) {
     for (const ImageSpan& span : sender.PendingChangeSpans())
       out << "Would change the " << DescribeSpan(span) << "\n";

@@ -176,6 +176,13 @@ std::optional<ProductRow> FindProduct(const std::array<Byte, 8>& key) {
   return std::nullopt;
 }
 
+bool IsClassicProductName(const std::string& name) {
+  for (const ProductRow& row : kProducts) {
+    if (name == row.Name) return true;
+  }
+  return false;
+}
+
 void BuildSluPathA(const UnitImage& image, TSlu& slu) {
   ResetCounts(slu);
   slu.ProductName = "Unknown";

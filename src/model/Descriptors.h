@@ -82,6 +82,8 @@ struct ProductRow {
 };
 // First row whose key matches, or nothing.
 std::optional<ProductRow> FindProduct(const std::array<Byte, 8>& key);
+// True when a row of the product table carries this name.
+bool IsClassicProductName(const std::string& name);
 
 // Shows "Unknown Card Type. ..." to the user; the core has no windows.
 using WarningSink = std::function<void(const std::string&)>;

@@ -419,4 +419,53 @@ FileResult LoadHcuPrograms(const std::string& path, TSession& session) {
   return LoadTable(path, session, HcuProgramFormat(), kLoadFramingCompleted);
 }
 
+std::string ReadSluProfile(const std::string& path, SluProfileContents* contents) {
+  ReadFile f = Read(path);
+  if (!f.error.empty()) return f.error;
+  const std::size_t classic = LineCount(SluProfileFormat(SluLayout::Classic)) + 1;
+  const std::size_t extended = LineCount(SluProfileFormat(SluLayout::Extended)) + 1;
+  const std::size_t hub = LineCount(HcuProfileFormat()) + 1;
+  if (f.lines.size() == hub) return path + " is a hub (HCU) profile, not a field-unit profile";
+  if (f.lines.size() != classic && f.lines.size() != extended)
+    return path + " is not a field-unit profile (" + std::to_string(f.lines.size()) +
+           " lines; a profile has " + std::to_string(classic) + " or " + std::to_string(extended) +
+           ")";
+  if (!ChecksumMatches(f.lines))
+    return path + ": the checksum line does not match (corrupted file)";
+  const SluLayout layout = f.lines.size() == classic ? SluLayout::Classic : SluLayout::Extended;
+  const Format& format = SluProfileFormat(layout);
+  TSession unit;
+  TSlu& d = unit.Slu;
+  d.ProductName = f.lines[0];
+  std::int64_t numbers[10] = {};
+  for (std::size_t i = 0; i < 10; ++i) {
+    const auto v = ParseNumber(f.lines[i + 1]);
+    if (!v) return path + ": " + NotANumber(i + 1, f.lines[i + 1], "");
+    numbers[i] = *v;
+  }
+  d.DigitalInputs = static_cast<std::int32_t>(numbers[0]);
+  d.Totalizers = static_cast<std::int32_t>(numbers[1]);
+  d.FlowMeters = static_cast<std::int32_t>(numbers[2]);
+  d.Outputs = static_cast<std::int32_t>(numbers[3]);
+  d.AnalogInputs = static_cast<std::int32_t>(numbers[4]);
+  d.AnalogResolution = static_cast<std::int32_t>(numbers[5]);
+  d.TxHigh = numbers[6];
+  d.TxLow = numbers[7];
+  d.RxHigh = numbers[8];
+  d.RxLow = numbers[9];
+  std::vector<Write> writes;
+  const std::string err = CollectBytes(f.lines, format, "", &writes);
+  if (!err.empty()) return path + ": " + err;
+  Apply(unit, writes);
+  contents->Spans.clear();
+  for (const Part& p : format) {
+    if (p.kind != Part::Block) continue;
+    contents->Spans.push_back({p.area == Area::Overflow ? SettingArea::Overflow : SettingArea::Slu,
+                               p.first, p.first + p.count - 1});
+  }
+  contents->Unit = unit;
+  contents->Layout = layout;
+  return {};
+}
+
 }  // namespace verdalo

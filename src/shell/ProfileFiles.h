@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/Session.h"
+#include "model/SluSettings.h"
 
 namespace verdalo {
 
@@ -104,5 +105,17 @@ FileResult MergeSluProfile(const std::string& path, TSession& session);
 FileResult MergeHcuProfile(const std::string& path, TSession& session);
 FileResult LoadSluPrograms(const std::string& path, TSession& session);
 FileResult LoadHcuPrograms(const std::string& path, TSession& session);
+
+// Reading a field-unit profile on its own, to show or compare it: the image
+// holds the file's bytes (everything else unknown) and the descriptor its
+// header lines (name, counts, band). The format follows from the number of
+// lines. Returns "" or the error: unreadable file, not a field-unit profile,
+// wrong checksum, or a line that is not a number or a byte.
+struct SluProfileContents {
+  TSession Unit;
+  SluLayout Layout = SluLayout::Classic;
+  std::vector<SettingSpan> Spans;  // the image areas the file holds
+};
+std::string ReadSluProfile(const std::string& path, SluProfileContents* contents);
 
 }  // namespace verdalo

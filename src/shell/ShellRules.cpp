@@ -78,7 +78,8 @@ std::string MonitorWindowFor(int modelCode) {
 }
 
 PortRoute RouteOf(std::string_view windowName) {
-  static constexpr std::array<std::string_view, 17> kBoth = {"fEstablecerConexion",
+  static constexpr std::array<std::string_view, 18> kBoth = {"fEstablecerConexion",
+                                                             "fCreaPerfil",
                                                              "fHcuEstablecerConexion",
                                                              "fMonitor",
                                                              "fMonitorBtn",

@@ -1,8 +1,13 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
+#include <QPointer>
+
+#include "editors/EntryRules.h"
+#include "editors/uConfigSlu.h"
 #include "firmware/UFirmwareUpdate.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
+#include "workflows/uCreaPerfil.h"
 #include "workflows/uEstablecerConexion.h"
 #include "workflows/uHcuEstablecerConexion.h"
 #include "workflows/uSend.h"
@@ -22,10 +27,39 @@ void RegisterWindows(TMainForm& form) {
     w->Start();
     return w;
   });
+  // CONNECT while working offline, with no image loaded.
+  form.RegisterWindow("TfCreaPerfil", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfCreaPerfil(c.Secuencia(), c.Session(), c.Shell());
+    w->InitOfflineConnection();
+    return w;
+  });
   // SEND waits for its button; the setup read at connection is its backup.
   form.RegisterWindow("TfSend", [](TAppContext& c, TMainForm&) -> QWidget* {
     auto* w = new TfSend(c.Secuencia(), c.Session(), &ConnectionImages());
     w->SetAskBeforeSending(c.Confirmations);
+    return w;
+  });
+  // CONFIG on a field unit: the editor changes the image only; SEND writes it.
+  form.RegisterWindow("TfConfigSlu", [](TAppContext& c, TMainForm& f) -> QWidget* {
+    TfConfigSlu::Options o;
+    o.FreeFrequencyEntry = editors::Trim(c.Settings().Line(25)) == "N";
+    o.Confirmations = c.Confirmations;
+    o.ExeDir = c.ExeDir;
+    QPointer<TMainForm> main(&f);
+    o.OnCalibrate = [main] {
+      if (!main) return;
+      main->ShowStatus("");
+      main->OpenCalibAna();
+    };
+    o.ShowConnection = [main](const std::string& text) {
+      if (main) main->ShowConnection(text);
+    };
+    // The firmware window takes the checked file here once it is part of the
+    // suite: open "TfFirmwareUpdate", give it the request and start it, then
+    // return true. Until then the editor reports that it cannot be made.
+    o.OnFirmwareUpgrade = [](const editors::FirmwareRequest&) { return false; };
+    auto* w = new TfConfigSlu(c.Session(), c.EnterValue(), std::move(o));
+    w->InitConfig();
     return w;
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {

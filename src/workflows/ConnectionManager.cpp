@@ -58,8 +58,8 @@ void TConnectionManager::PortTimeout() { GiveUp(); }
 
 void TConnectionManager::GiveUp() {
   Run(kCloseSteps);
-  SetStatus(kTimeoutText);
-  FShell.ShowStatus(kTimeoutText);
+  SetStatus(TimeoutText());
+  FShell.ShowStatus(TimeoutText());
   FShell.ShowConnection("Offline");
   FView.SetSummaryVisible(false);
   FState = State::TimedOut;
@@ -111,6 +111,34 @@ void THubConnection::Start(int remoteAddress) {
 
 ConnectionSummary THubConnection::MakeSummary(IStepOwner::Summary) const {
   return HubSummary(FSession, DetectedModel());
+}
+
+TOfflineConnection::~TOfflineConnection() {
+  if (FSeq.FOwner == this) FSeq.FOnFinished = nullptr;
+}
+
+void TOfflineConnection::Start() {
+  FSeq.FOnFinished = [this](TSecuencia&, const std::string&) { Finished(); };
+  Begin(kOfflineReadSteps, -1);
+}
+
+void TOfflineConnection::Finished() {
+  if (FSeq.FOwner != this || GetState() != State::Reading) return;
+  // The list is over without a summary: the unit was read only if its
+  // configuration is in the image.
+  if (FSession.Image.SluPresent()) {
+    SetStatus(kOfflineReadText);
+    SetState(State::Online);
+    return;
+  }
+  SetStatus(kNoUnitText);
+  FShell.ShowStatus(kNoUnitText);
+  SetState(State::TimedOut);
+}
+
+ConnectionSummary TOfflineConnection::MakeSummary(IStepOwner::Summary kind) const {
+  return FieldUnitSummary(
+      FSession, kind == IStepOwner::Summary::Classic ? FieldLayout::Classic : FieldLayout::G5);
 }
 
 }  // namespace verdalo::workflows

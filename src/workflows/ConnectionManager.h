@@ -29,6 +29,9 @@ class IConnectionView {
 
 inline constexpr char kOfflineLabel[] = "... offline ...";
 inline constexpr char kTimeoutText[] = "Error : Timeout";
+inline constexpr char kNoUnitText[] = "No unit answered: nothing was read. Close this window.";
+inline constexpr char kOfflineReadText[] =
+    "Unit read. Close this window to open the Connection Manager.";
 
 class TConnectionManager : public IStepOwner {
  public:
@@ -74,6 +77,9 @@ class TConnectionManager : public IStepOwner {
   void Run(const std::string& steps);
   void SetStatus(const std::string& text);
   virtual ConnectionSummary MakeSummary(IStepOwner::Summary kind) const = 0;
+  // What the window and the status bar say when the unit stops answering.
+  virtual std::string TimeoutText() const { return kTimeoutText; }
+  void SetState(State state) { FState = state; }
 
   TSecuencia& FSeq;
   TSession& FSession;
@@ -118,6 +124,26 @@ class THubConnection : public TConnectionManager {
 
  protected:
   ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+};
+
+// The offline window's reading (window fCreaPerfil): the field unit on the
+// line, if one answers, is read into the image; the main window opens the
+// Connection Manager on it once the window is closed. Without a unit the
+// window ends saying so.
+class TOfflineConnection : public TConnectionManager {
+ public:
+  using TConnectionManager::TConnectionManager;
+  ~TOfflineConnection() override;
+  std::string WindowName() const override { return "fCreaPerfil"; }
+
+  void Start();
+
+ protected:
+  ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+  std::string TimeoutText() const override { return kNoUnitText; }
+
+ private:
+  void Finished();
 };
 
 }  // namespace verdalo::workflows

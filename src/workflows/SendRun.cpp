@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/SluSettings.h"
 #include "shell/SettingsFile.h"
 #include "workflows/SendLists.h"
 #include "workflows/StepLists.h"
@@ -93,6 +94,28 @@ std::string TSendRun::PendingChangesText() const {
   if (n == 0) return "This send changes no byte of the setup read at connection.";
   if (n == 1) return "This send changes 1 byte of the setup read at connection.";
   return "This send changes " + std::to_string(n) + " bytes of the setup read at connection.";
+}
+
+std::vector<std::string> TSendRun::PendingSettingChanges() const {
+  const ConnectionImage* base = Baseline();
+  if (!base || kind_ == Kind::Hub) return {};
+  std::vector<SettingSpan> spans;
+  for (const ImageSpan& w : ListWrites(CurrentSteps(), Model())) {
+    if (w.Area == ImageArea::Hub || w.Count <= 0) continue;
+    spans.push_back({w.Area == ImageArea::SluOverflow ? SettingArea::Overflow : SettingArea::Slu,
+                     w.First, w.First + w.Count - 1});
+  }
+  std::vector<std::string> lines;
+  for (const SettingChange& c : ChangedSettings(SluSettings(SettingsContext::From(session_)),
+                                                base->Image, session_.Image, spans))
+    lines.push_back(c.Text());
+  return lines;
+}
+
+std::string TSendRun::PendingChangesReport() const {
+  std::string text = PendingChangesText();
+  for (const std::string& line : PendingSettingChanges()) text += "\n" + line;
+  return text;
 }
 
 void TSendRun::ShowStatusText(const std::string& text) {

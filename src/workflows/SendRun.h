@@ -93,6 +93,13 @@ class TSendRun : public IStepOwner {
   std::vector<ImageSpan> PendingChangeSpans() const;
   // The same as a sentence for the window.
   std::string PendingChangesText() const;
+  // What those bytes are: for a field unit, the settings the send will
+  // change, "Caption: old → new" each, and every other changed byte it
+  // writes as "Address N: old → new". Empty for a hub or without an image
+  // to compare with.
+  std::vector<std::string> PendingSettingChanges() const;
+  // PendingChangesText() followed by those lines, one a line.
+  std::string PendingChangesReport() const;
 
   // The "SEND" button.
   void Start();

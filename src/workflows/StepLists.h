@@ -11,6 +11,10 @@ namespace verdalo::workflows {
 inline constexpr const char* kFieldConnectSteps =
     "2,3,700,701,703,710,711,704,705,706,707,713,708,712,0";
 
+// The offline window: the same reading, without the extended layout's
+// second configuration and radio blocks.
+inline constexpr const char* kOfflineReadSteps = "2,3,700,701,703,704,705,706,707,708,0";
+
 // "M": order the supply measurement, wait, read monitor block 1 again.
 inline constexpr const char* kSupplyMeasurementSteps = "709,703,0";
 

@@ -96,7 +96,7 @@ TfSendBase::TfSendBase(TSendRun::Kind kind, const char* windowName, TSecuencia& 
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
   FRun = std::make_unique<TSendRun>(kind, seq, session, images, *this);
-  Label2->setText(QString::fromStdString(FRun->PendingChangesText()));
+  Label2->setText(QString::fromStdString(FRun->PendingChangesReport()));
 }
 
 TfSendBase::~TfSendBase() {

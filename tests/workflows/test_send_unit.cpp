@@ -67,6 +67,16 @@ TEST_P(SendToFieldUnit, UnitHoldsTheEditedImageAfterSend) {
   TempDir dir;
   auto run = rig.MakeRun(TSendRun::Kind::Slu, dir.path());
   EXPECT_EQ(run->PendingChanges(), model < 63 ? 3 : 2);
+  // Each change by name: 600 is the last byte of the receive frequency of a
+  // classic unit and named by no setting of an extended one.
+  const auto named = run->PendingSettingChanges();
+  ASSERT_EQ(named.size(), model < 63 ? 3u : 2u);
+  EXPECT_EQ(named[0].rfind(model < 63 ? "RX Frequency: " : "Address 600: ", 0), 0u) << named[0];
+  EXPECT_EQ(
+      named.back().rfind(model < 63 ? "Address 34440: " : "Address " + std::to_string(program), 0),
+      0u)
+      << named.back();
+  EXPECT_EQ(run->PendingChangesReport().rfind(run->PendingChangesText() + "\n", 0), 0u);
   const UnitImage sent = rig.session.Image;
   ASSERT_TRUE(rig.Send(*run));
 
