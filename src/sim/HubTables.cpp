@@ -171,6 +171,9 @@ UnitSetup HubPreset(int modelCode, std::uint8_t firmwareVersion) {
   // with this model's code, firmware and frequencies.
   UnitSetup s = Preset(modelCode == 10 || modelCode == 44 || modelCode == 73 ? modelCode : 44);
   UnitMemory& m = s.memory;
+  s.registers.clear();
+  for (std::uint16_t r = 0x2000; r < 0x2000 + 31; ++r) s.registers[r] = 0;
+  for (std::uint16_t r = 0x3000; r < 0x3010; ++r) s.registers[r] = 0;
   m.Poke(10, static_cast<std::uint8_t>(modelCode));
   char serial[16];
   std::snprintf(serial, sizeof serial, "HC%02d%04d", modelCode % 100,

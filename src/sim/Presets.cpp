@@ -1,5 +1,7 @@
 #include "sim/Presets.h"
 
+#include "sim/HubTables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -374,6 +376,8 @@ void HubUnit(UnitSetup& s, int model) {
   // Register space: status mirrored at 0x2000 (filled live), clock at 0x3008.
   for (std::uint16_t r = 0x2000; r < 0x2000 + 31; ++r) s.registers[r] = 0;
   for (std::uint16_t r = 0x3000; r < 0x3010; ++r) s.registers[r] = 0;
+  // Per-slot tables and order words of the hub's field units.
+  FillHubTables(s, model, m.Peek(0x0515));
 }
 
 }  // namespace
