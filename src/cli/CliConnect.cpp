@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "cli/CliLink.h"
-#include "cli/CmdProfile.h"
+#include "cli/JsonOutput.h"
 #include "cli/SerialPorts.h"
 #include "shell/SettingsFile.h"
 
@@ -41,8 +42,58 @@ std::string DefaultSettingsPath(const std::string& exeDir) {
   return local;
 }
 
+namespace {
+
+// The last line written to err, without the program's prefix: the reason a
+// command failed before the unit said anything.
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  std::string line = t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+  if (line.rfind("verdalo: ", 0) == 0) line.erase(0, 9);
+  return line;
+}
+
+int RunConnectJson(const ConnectOptions& o, const std::string& exeDir, std::ostream& out,
+                   std::ostream& err) {
+  nlohmann::json result = {
+      {"command", "connect"}, {"port", o.port}, {"unit", o.hub ? "hub" : "field"}};
+  // Everything the link says goes to err as without --json; its last word is
+  // also the error text when it fails.
+  std::ostringstream said;
+  int status = kExitFailed;
+  {
+    CliLink link(o, said);
+    status = link.Open(exeDir);
+    if (status == kExitOk) {
+      if (link.Connect()) {
+        result["summary"] = SummaryJson(*link.Manager().Summary());
+        result["status"] = link.Shell().FConnection;
+      } else {
+        status = kExitFailed;
+        result["status"] = link.Shell().FStatus;
+        std::string error = link.FailureText();
+        if (!link.StallCause().empty()) error += ": " + link.StallCause();
+        result["error"] = error;
+        said << error << "\n";
+      }
+    } else {
+      result["status"] = link.Shell().FStatus;
+      result["error"] = LastLine(said.str());
+    }
+  }
+  err << said.str();
+  result["ok"] = status == kExitOk;
+  result["exit_status"] = status;
+  out << JsonText(result);
+  return status;
+}
+
+}  // namespace
+
 int RunConnect(const ConnectOptions& o, const std::string& exeDir, std::ostream& out,
                std::ostream& err) {
+  if (o.json) return RunConnectJson(o, exeDir, out, err);
   CliLink link(o, err);
   if (const int status = link.Open(exeDir); status != kExitOk) return status;
   if (!link.Connect()) {
@@ -55,7 +106,7 @@ int RunConnect(const ConnectOptions& o, const std::string& exeDir, std::ostream&
   return kExitOk;
 }
 
-int RunPorts(std::ostream& out) {
+int RunPorts(const PortsOptions&, std::ostream& out) {
   const auto ports = ListSerialPorts();
   if (ports.empty()) out << "No serial devices found.\n";
   for (const auto& p : ports) {
@@ -64,39 +115,6 @@ int RunPorts(std::ostream& out) {
     out << "\n";
   }
   return kExitOk;
-}
-
-int Main(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
-         std::ostream& err) {
-  if (!args.empty() && (args[0] == "profile" || args[0] == "program"))
-    return ProfileMain(args, exeDir, out, err);
-  const ParsedCommandLine cl = ParseCommandLine(args);
-  if (!cl.error.empty()) {
-    err << "verdalo: " << cl.error << "\n";
-    err << "Run 'verdalo --help' for the commands and their options.\n";
-    return kExitUsage;
-  }
-  switch (cl.command) {
-    case Command::Help:
-      out << UsageText();
-      return kExitOk;
-    case Command::Ports:
-      if (cl.help) {
-        out << PortsUsageText();
-        return kExitOk;
-      }
-      return RunPorts(out);
-    case Command::Connect:
-      if (cl.help) {
-        out << ConnectUsageText();
-        return kExitOk;
-      }
-      return RunConnect(cl.connect, exeDir, out, err);
-    case Command::None:
-      break;
-  }
-  out << UsageText();
-  return kExitUsage;
 }
 
 }  // namespace verdalo::cli

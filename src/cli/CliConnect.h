@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliApp.h"
 #include "cli/CliOptions.h"
 
 namespace verdalo::cli {
 
-// Exit statuses.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // no summary: the unit or the device failed
-inline constexpr int kExitUsage = 2;   // the command line was refused
+struct PortsOptions {};
 
 // Where the suite's settings file is for a program in exeDir: the file the
 // suite itself uses (next to the programs when that folder can be written,
@@ -24,10 +22,6 @@ std::string DefaultSettingsPath(const std::string& exeDir);
 int RunConnect(const ConnectOptions& options, const std::string& exeDir, std::ostream& out,
                std::ostream& err);
 
-int RunPorts(std::ostream& out);
-
-// The whole program: parses args (without the program name) and runs.
-int Main(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
-         std::ostream& err);
+int RunPorts(const PortsOptions& options, std::ostream& out);
 
 }  // namespace verdalo::cli

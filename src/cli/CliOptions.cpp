@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <cctype>
 
 #include "workflows/RemoteAddress.h"
@@ -18,7 +19,26 @@ std::optional<int> Number(const std::string& text) {
   return v;
 }
 
-bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+// A decimal number from min to max: no sign, no hex, no exponent.
+CLI::Validator Whole(int min, int max) {
+  const std::string range = std::to_string(min) + " to " + std::to_string(max);
+  return CLI::Validator(
+      [min, max, range](std::string& text) -> std::string {
+        const auto n = Number(text);
+        if (!n || *n < min || *n > max) return "wants a number from " + range + ", not " + text;
+        return {};
+      },
+      "");
+}
+
+// An optional<int> option whose value is checked by Whole.
+CLI::Option* NumberOption(CLI::App& cmd, const std::string& name, std::optional<int>& target,
+                          int min, int max, const std::string& help) {
+  return cmd
+      .add_option_function<std::string>(
+          name, [&target](const std::string& v) { target = Number(v); }, help)
+      ->check(Whole(min, max));
+}
 
 }  // namespace
 
@@ -67,182 +87,67 @@ std::optional<Device> ResolveDevice(const std::string& text, std::string* error)
   return std::nullopt;
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  ParsedCommandLine r;
-  if (args.empty()) {
-    r.command = Command::Help;
-    r.error = "no command given";
-    return r;
-  }
-  const std::string& cmd = args[0];
-  if (IsHelp(cmd) || cmd == "help") {
-    r.command = Command::Help;
-    return r;
-  }
-  if (cmd == "ports") {
-    r.command = Command::Ports;
-    for (size_t i = 1; i < args.size(); ++i) {
-      if (IsHelp(args[i])) {
-        r.help = true;
-      } else {
-        r.error = "ports: unknown option \"" + args[i] + "\"";
-        return r;
-      }
-    }
-    return r;
-  }
-  if (cmd != "connect") {
-    r.error = "unknown command \"" + cmd + "\"";
-    return r;
-  }
-  r.command = Command::Connect;
-  ConnectOptions& o = r.connect;
-  for (size_t i = 1; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::string value;
-    bool hasInline = false;
-    if (a.rfind("--", 0) == 0) {
-      const size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a.resize(eq);
-        hasInline = true;
-      }
-    }
-    auto takeValue = [&](std::string* out) {
-      if (hasInline) {
-        *out = value;
-        return true;
-      }
-      // The next word is an option of its own ("--port --help"), not a value.
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        r.error = "connect: " + a + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    auto flag = [&]() {
-      if (hasInline) r.error = "connect: " + a + " takes no value";
-      return !hasInline;
-    };
-    auto number = [&](std::optional<int>* out, int min, int max) {
-      std::string v;
-      if (!takeValue(&v)) return false;
-      auto n = Number(v);
-      if (!n || *n < min || *n > max) {
-        r.error = "connect: " + a + " wants a number from " + std::to_string(min) + " to " +
-                  std::to_string(max) + ", not \"" + v + "\"";
-        return false;
-      }
-      *out = *n;
-      return true;
-    };
-
-    if (IsHelp(a)) {
-      r.help = true;
-    } else if (a == "--port") {
-      if (!takeValue(&o.port)) return r;
-    } else if (a == "--baud") {
-      if (!number(&o.baud, 50, 4000000)) return r;
-    } else if (a == "--format") {
-      std::string v;
-      if (!takeValue(&v)) return r;
-      o.format = ParseCharFormat(v);
-      if (!o.format) {
-        r.error =
-            "connect: --format wants data bits, parity and stop bits, as in 8N1, not \"" + v + "\"";
-        return r;
-      }
-    } else if (a == "--timeout") {
-      if (!number(&o.timeoutMs, 1, 600000)) return r;
-    } else if (a == "--step-delay") {
-      if (!number(&o.stepDelayMs, 0, 600000)) return r;
-    } else if (a == "--hub") {
-      if (!flag()) return r;
-      o.hub = true;
-    } else if (a == "--remote") {
-      std::string v;
-      if (!takeValue(&v)) return r;
-      o.remoteAddress = workflows::ParseRemoteAddress(v);
-      if (!o.remoteAddress) {
-        r.error = "connect: --remote wants an address A-B of two numbers 0..255, not \"" + v + "\"";
-        return r;
-      }
-    } else if (a == "--trace") {
-      if (!flag()) return r;
-      o.trace = true;
-    } else if (a == "--settings") {
-      std::string v;
-      if (!takeValue(&v)) return r;
-      o.settingsFile = v;
-    } else {
-      r.error = "connect: unknown option \"" + args[i] + "\"";
-      return r;
-    }
-  }
-  if (r.help) return r;
-  if (o.port.empty()) {
-    r.error = "connect: --port is missing (a port number, a device path or demo[:MODEL])";
-    return r;
-  }
-  if (o.remoteAddress && !o.hub) {
-    r.error = "connect: --remote is for hubs; add --hub";
-    return r;
-  }
-  std::string why;
-  auto device = ResolveDevice(o.port, &why);
-  if (!device) {
-    r.error = "connect: " + why;
-    return r;
-  }
-  o.device = *device;
-  return r;
+void AddLinkOptions(CLI::App& cmd, ConnectOptions& o) {
+  cmd.add_option_function<std::string>(
+         "--port",
+         [&o](const std::string& v) {
+           std::string why;
+           o.port = v;
+           o.device = ResolveDevice(v, &why).value_or(Device{});
+         },
+         "a port number (1 is /dev/ttyS0), a device path, or demo[:MODEL] for a "
+         "simulated unit of that model code")
+      ->required()
+      ->type_name("DEV")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            std::string why;
+            return ResolveDevice(v, &why) ? std::string() : why;
+          },
+          ""));
+  NumberOption(cmd, "--baud", o.baud, 50, 4000000, "baud rate")->type_name("N");
+  cmd.add_option_function<std::string>(
+         "--format", [&o](const std::string& v) { o.format = ParseCharFormat(v); },
+         "data bits (7, 8), parity (N, E, O, M, S), stop bits (1, 2)")
+      ->type_name("8N1")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            return ParseCharFormat(v)
+                       ? std::string()
+                       : "wants data bits, parity and stop bits, as in 8N1, not " + v;
+          },
+          ""));
+  NumberOption(cmd, "--timeout", o.timeoutMs, 1, 600000, "read timeout of one reply")
+      ->type_name("MS");
+  NumberOption(cmd, "--step-delay", o.stepDelayMs, 0, 600000,
+               "pause between a reply and the next request")
+      ->type_name("MS");
+  CLI::Option* hub = cmd.add_flag("--hub", o.hub, "connect to a hub (HCU) instead of a field unit")
+                         ->disable_flag_override();
+  cmd.add_option_function<std::string>(
+         "--remote",
+         [&o](const std::string& v) { o.remoteAddress = workflows::ParseRemoteAddress(v); },
+         "hub address to use instead of detecting it")
+      ->type_name("A-B")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            return workflows::ParseRemoteAddress(v)
+                       ? std::string()
+                       : "wants an address A-B of two numbers 0..255, not " + v;
+          },
+          ""))
+      ->needs(hub);
+  cmd.add_flag("--trace", o.trace, "write every frame to standard error (\"Tx : ..\", \"Rx : ..\")")
+      ->disable_flag_override();
+  cmd.add_option_function<std::string>(
+         "--settings", [&o](const std::string& v) { o.settingsFile = v; },
+         "the settings file to read (default: the suite's)")
+      ->type_name("FILE");
 }
 
-std::string UsageText() {
-  return "Usage: verdalo COMMAND [OPTIONS]\n"
-         "\n"
-         "Talks to Verdalo field units (SLU) and hubs (HCU) over a serial line.\n"
-         "\n"
-         "Commands:\n"
-         "  ports      list the serial devices of this machine\n"
-         "  connect    connect to a unit, read it and print its summary\n"
-         "  profile    save a unit's profile, or apply one to a unit (save|apply)\n"
-         "  program    save a unit's programs, or load them into a unit (save|load)\n"
-         "\n"
-         "Run 'verdalo COMMAND --help' for the options of a command.\n";
-}
-
-std::string PortsUsageText() {
-  return "Usage: verdalo ports\n"
-         "\n"
-         "Lists the serial devices found in /dev/serial/by-id, /dev/ttyUSB*,\n"
-         "/dev/ttyACM* and /dev/ttyS* (a ttyS device only when the kernel found\n"
-         "a UART behind it), one a line, with the port number of each ttyS device.\n";
-}
-
-std::string ConnectUsageText() {
-  return "Usage: verdalo connect --port DEV [OPTIONS]\n"
-         "\n"
-         "Connects to the unit on DEV, reads it as the suite's Connection Manager\n"
-         "does and prints its summary, one field a line, then 'Status: ...'.\n"
-         "Exit status 0 when the summary was shown, 1 when the connection failed,\n"
-         "2 on a bad command line.\n"
-         "\n"
-         "  --port DEV         a port number (1 is /dev/ttyS0), a device path, or\n"
-         "                     demo[:MODEL] for a simulated unit of that model code\n"
-         "  --baud N           baud rate\n"
-         "  --format 8N1       data bits (7, 8), parity (N, E, O, M, S), stop bits (1, 2)\n"
-         "  --timeout MS       read timeout of one reply\n"
-         "  --step-delay MS    pause between a reply and the next request\n"
-         "  --hub              connect to a hub (HCU) instead of a field unit\n"
-         "  --remote A-B       hub address to use instead of detecting it (with --hub)\n"
-         "  --trace            write every frame to standard error (\"Tx : ..\", \"Rx : ..\")\n"
-         "  --settings FILE    the settings file to read (default: the suite's\n"
-         "                     Data/Config.ini next to this program)\n"
-         "\n"
-         "Options not given come from the settings file.\n";
+void AddJsonOption(CLI::App& cmd, bool& json) {
+  cmd.add_flag("--json", json, "print the result as one JSON object on standard output")
+      ->disable_flag_override();
 }
 
 }  // namespace verdalo::cli

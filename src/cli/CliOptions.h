@@ -1,14 +1,17 @@
 #pragma once
-// The command line of `verdalo`: commands, options and what they mean.
+// The options of `verdalo` commands and what they mean. The link options
+// (where and how to reach a unit) are defined once, by AddLinkOptions, for
+// every command that talks to a unit.
 #include <optional>
 #include <string>
-#include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace verdalo::cli {
 
-enum class Command { None, Help, Ports, Connect };
-
-// Where `connect` talks to: a serial device, or the built-in simulated unit.
+// Where a command talks to: a serial device, or the built-in simulated unit.
 struct Device {
   bool demo = false;
   std::string path;    // the device to open (serial devices)
@@ -33,24 +36,20 @@ struct ConnectOptions {
   std::optional<int> remoteAddress;  // --remote A-B (hubs)
   bool trace = false;
   std::optional<std::string> settingsFile;
+  bool json = false;  // commands that print a summary: print it as one JSON object
 };
 
-struct ParsedCommandLine {
-  Command command = Command::None;
-  bool help = false;  // --help given for the command
-  ConnectOptions connect;
-  std::string error;  // non-empty: the command line was refused
-};
+// Adds --port (required), --baud, --format, --timeout, --step-delay, --hub,
+// --remote, --trace and --settings to cmd, each checked as it is parsed:
+// once cmd has parsed, o holds a resolved device and valid values.
+void AddLinkOptions(CLI::App& cmd, ConnectOptions& o);
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+// --json, for every command that prints a table or a summary.
+void AddJsonOption(CLI::App& cmd, bool& json);
 
 // A port number n is COM n, /dev/ttyS(n-1); a path is taken as it is;
 // "demo" and "demo:MODEL" name the simulated unit.
 std::optional<Device> ResolveDevice(const std::string& text, std::string* error);
 std::optional<CharFormat> ParseCharFormat(const std::string& text);
-
-std::string UsageText();         // verdalo --help
-std::string PortsUsageText();    // verdalo ports --help
-std::string ConnectUsageText();  // verdalo connect --help
 
 }  // namespace verdalo::cli

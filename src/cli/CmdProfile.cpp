@@ -1,8 +1,9 @@
 #include "cli/CmdProfile.h"
 
+#include <CLI/CLI.hpp>
 #include <chrono>
-#include <set>
 
+#include "cli/CliApp.h"
 #include "cli/CliConnect.h"
 #include "cli/CliLink.h"
 #include "shell/ProfileFiles.h"
@@ -10,11 +11,6 @@
 
 namespace verdalo::cli {
 namespace {
-
-std::string Name(const ProfileCommand& c) {
-  if (c.programs) return c.save ? "program save" : "program load";
-  return c.save ? "profile save" : "profile apply";
-}
 
 // The send window's texts, one a line as they change.
 class SendView : public ISendView {
@@ -33,88 +29,67 @@ class SendView : public ISendView {
   std::string FLast;
 };
 
-bool IsHelpArg(const std::string& a) { return a == "--help" || a == "-h"; }
+const char* const kProfileUsage =
+    "Usage: verdalo profile save  --port DEV [--hub] [OPTIONS] FILE\n"
+    "       verdalo profile apply --port DEV [--hub] [OPTIONS] FILE";
+const char* const kProfileFooter =
+    "save   connects and writes the unit's profile to exactly FILE.\n"
+    "apply  connects, merges FILE into the setup read (the same checks as the\n"
+    "       suite's Merge Profile), sends it with the unit's SEND list and\n"
+    "       compares what the unit reads back with what was sent. Before\n"
+    "       anything is written, the setup read is backed up as a profile\n"
+    "       under the Backups folder of the user's data folder.\n"
+    "\n"
+    "Exit status 0 when the file was written, or the send completed and the\n"
+    "read-back matched; 1 when the unit failed or the file was refused (the\n"
+    "unit is then untouched); 2 on a bad command line.";
+const char* const kProgramUsage =
+    "Usage: verdalo program save --port DEV [--hub] [OPTIONS] FILE\n"
+    "       verdalo program load --port DEV [--hub] [OPTIONS] FILE";
+const char* const kProgramFooter =
+    "As 'verdalo profile', for program files: save writes the unit's program\n"
+    "table (a hub's polling table) to exactly FILE; load copies FILE into the\n"
+    "setup read and sends it, with a backup first and the read-back checked.";
+
+// One action (save, apply, load) of `profile` or `program`.
+void AddAction(CLI::App& command, CommandContext& context, bool programs, bool save,
+               const char* name, const char* help, const char* usage, const char* footer) {
+  CLI::App* cmd = command.add_subcommand(name, help);
+  auto c = std::make_shared<ProfileCommand>();
+  c->programs = programs;
+  c->save = save;
+  AddLinkOptions(*cmd, c->link);
+  cmd->add_option("FILE", c->file, "the profile or program file")->required();
+  SetHelpLayout(*cmd, usage, footer);
+  cmd->callback([c, &context] {
+    context.Run<ProfileCommand>(*c, [&context](const ProfileCommand& run) {
+      return RunProfileCommand(run, context.exeDir, context.out, context.err);
+    });
+  });
+}
 
 }  // namespace
 
-ProfileCommand ParseProfileCommand(const std::vector<std::string>& args) {
-  ProfileCommand c;
-  c.programs = !args.empty() && args[0] == "program";
-  const std::string what = c.programs ? "program" : "profile";
-  if (args.size() < 2 || IsHelpArg(args[1])) {
-    c.help = args.size() >= 2;
-    if (!c.help) c.error = what + ": say " + (c.programs ? "save or load" : "save or apply");
-    return c;
-  }
-  const std::string& action = args[1];
-  if (action == "save") {
-    c.save = true;
-  } else if (action != (c.programs ? "load" : "apply")) {
-    c.error = what + ": unknown action \"" + action + "\"";
-    return c;
-  }
-  // The link options are those of `connect`; the one argument that is not an
-  // option or an option's value is the file.
-  static const std::set<std::string> kWithValue = {
-      "--port", "--baud", "--format", "--timeout", "--remote", "--settings", "--step-delay"};
-  std::vector<std::string> link = {"connect"};
-  std::vector<std::string> files;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (IsHelpArg(a)) {
-      c.help = true;
-      return c;
-    }
-    if (a.rfind("--", 0) == 0) {
-      link.push_back(a);
-      if (a.find('=') == std::string::npos && kWithValue.count(a) && i + 1 < args.size())
-        link.push_back(args[++i]);
-    } else {
-      files.push_back(a);
-    }
-  }
-  const std::string name = Name(c);
-  ParsedCommandLine parsed = ParseCommandLine(link);
-  if (!parsed.error.empty()) {
-    std::string e = parsed.error;
-    if (e.rfind("connect:", 0) == 0) e = name + ":" + e.substr(8);
-    c.error = e;
-    return c;
-  }
-  if (files.size() != 1) {
-    c.error = name + ": give exactly one FILE";
-    return c;
-  }
-  c.link = parsed.connect;
-  c.file = files.front();
-  return c;
-}
+void AddProfileCommands(CLI::App& app, CommandContext& context) {
+  CLI::App* profile =
+      app.add_subcommand("profile", "save a unit's profile, or apply one to a unit (save|apply)");
+  profile->require_subcommand(1);
+  RefuseUnknownCommands(*profile);
+  SetHelpLayout(*profile, kProfileUsage, kProfileFooter);
+  AddAction(*profile, context, false, true, "save", "write the unit's profile to FILE",
+            kProfileUsage, kProfileFooter);
+  AddAction(*profile, context, false, false, "apply", "send FILE's profile to the unit",
+            kProfileUsage, kProfileFooter);
 
-std::string ProfileUsageText() {
-  return "Usage: verdalo profile save  --port DEV [--hub] [OPTIONS] FILE\n"
-         "       verdalo profile apply --port DEV [--hub] [OPTIONS] FILE\n"
-         "\n"
-         "save   connects and writes the unit's profile to exactly FILE.\n"
-         "apply  connects, merges FILE into the setup read (the same checks as the\n"
-         "       suite's Merge Profile), sends it with the unit's SEND list and\n"
-         "       compares what the unit reads back with what was sent. Before\n"
-         "       anything is written, the setup read is backed up as a profile\n"
-         "       under the Backups folder of the user's data folder.\n"
-         "\n"
-         "Exit status 0 when the file was written, or the send completed and the\n"
-         "read-back matched; 1 when the unit failed or the file was refused (the\n"
-         "unit is then untouched); 2 on a bad command line.\n"
-         "The link options are those of 'verdalo connect --help'.\n";
-}
-
-std::string ProgramUsageText() {
-  return "Usage: verdalo program save --port DEV [--hub] [OPTIONS] FILE\n"
-         "       verdalo program load --port DEV [--hub] [OPTIONS] FILE\n"
-         "\n"
-         "As 'verdalo profile', for program files: save writes the unit's program\n"
-         "table (a hub's polling table) to exactly FILE; load copies FILE into the\n"
-         "setup read and sends it, with a backup first and the read-back checked.\n"
-         "The link options are those of 'verdalo connect --help'.\n";
+  CLI::App* program =
+      app.add_subcommand("program", "save a unit's programs, or load them into a unit (save|load)");
+  program->require_subcommand(1);
+  RefuseUnknownCommands(*program);
+  SetHelpLayout(*program, kProgramUsage, kProgramFooter);
+  AddAction(*program, context, true, true, "save", "write the unit's programs to FILE",
+            kProgramUsage, kProgramFooter);
+  AddAction(*program, context, true, false, "load", "send FILE's programs to the unit",
+            kProgramUsage, kProgramFooter);
 }
 
 int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::ostream& out,
@@ -192,22 +167,6 @@ int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::o
     status = kExitOk;
   }
   return status;
-}
-
-int ProfileMain(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
-                std::ostream& err) {
-  const ProfileCommand c = ParseProfileCommand(args);
-  const bool programs = !args.empty() && args[0] == "program";
-  if (c.help) {
-    out << (programs ? ProgramUsageText() : ProfileUsageText());
-    return kExitOk;
-  }
-  if (!c.error.empty()) {
-    err << "verdalo: " << c.error << "\n";
-    err << "Run 'verdalo " << (programs ? "program" : "profile") << " --help' for the options.\n";
-    return kExitUsage;
-  }
-  return RunProfileCommand(c, exeDir, out, err);
 }
 
 }  // namespace verdalo::cli

@@ -6,7 +6,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "cli/CliOptions.h"
 #include "workflows/SendRun.h"
@@ -18,14 +17,7 @@ struct ProfileCommand {
   bool save = false;      // save, else apply (profile) / load (program)
   ConnectOptions link;
   std::string file;
-  std::string error;  // non-empty: the command line was refused
-  bool help = false;
 };
-
-// args start with "profile" or "program".
-ProfileCommand ParseProfileCommand(const std::vector<std::string>& args);
-std::string ProfileUsageText();
-std::string ProgramUsageText();
 
 // Runs a parsed command. Exit 0 when the file was written, or when the send
 // completed and the read-back matched; 1 when the unit failed or the file was
@@ -33,9 +25,5 @@ std::string ProgramUsageText();
 // given, adjusts the send before it starts (tests shorten the hub's waits).
 int RunProfileCommand(const ProfileCommand& command, const std::string& exeDir, std::ostream& out,
                       std::ostream& err, const std::function<void(TSendRun&)>& tune = {});
-
-// The whole command: parses and runs.
-int ProfileMain(const std::vector<std::string>& args, const std::string& exeDir, std::ostream& out,
-                std::ostream& err);
 
 }  // namespace verdalo::cli

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliConnect.h"
+#include "cli/CliApp.h"
 #include "shell/SettingsFile.h"
 
 int main(int argc, char** argv) {

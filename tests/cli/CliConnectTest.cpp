@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
+#include "cli/CliApp.h"
 #include "cli/CliConnect.h"
+#include "cli/JsonOutput.h"
 #include "model/Descriptors.h"
 #include "sim/UnitSimulator.h"
 
@@ -231,6 +235,106 @@ TEST(Failures, MissingAndBusyDevices) {
   EXPECT_EQ(unit.Requests().size(), 0u);
 }
 
+// --json: one object that parses, with the documented keys and the same
+// values as the text summary.
+nlohmann::json ConnectJson(ConnectOptions o, Outcome* r) {
+  o.json = true;
+  *r = Connect(o);
+  return nlohmann::json::parse(r->out);
+}
+
+const std::set<std::string> kSummaryKeys = {"address",
+                                            "type",
+                                            "serial_number",
+                                            "firmware",
+                                            "loader",
+                                            "hardware",
+                                            "installer",
+                                            "temperature",
+                                            "battery_voltage",
+                                            "supply_voltage",
+                                            "voltage",
+                                            "radio_type",
+                                            "band_code",
+                                            "model",
+                                            "solenoid_outputs",
+                                            "flow_meters",
+                                            "digital_inputs",
+                                            "analog_inputs",
+                                            "totalizers",
+                                            "analog_resolution_bits",
+                                            "tx_frequency_range",
+                                            "rx_frequency_range",
+                                            "com_port_available",
+                                            "solenoid_io_boards"};
+
+TEST(Json, SummaryOfFieldUnitsAndHubs) {
+  struct Case {
+    int model;
+    bool hub;
+  } cases[] = {{20, false}, {52, false}, {63, false}, {72, false}, {44, true}};
+  for (const Case& c : cases) {
+    sim::UnitSimulator unit(c.model);
+    ASSERT_TRUE(unit.Start());
+    ConnectOptions o = On(unit.SlavePath());
+    o.hub = c.hub;
+    Outcome text;
+    {
+      sim::UnitSimulator twin(c.model);
+      ASSERT_TRUE(twin.Start());
+      ConnectOptions t = On(twin.SlavePath());
+      t.hub = c.hub;
+      text = Connect(t);
+    }
+    Outcome r;
+    const nlohmann::json j = ConnectJson(o, &r);
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(j.at("command"), "connect");
+    EXPECT_EQ(j.at("ok"), true);
+    EXPECT_EQ(j.at("exit_status"), 0);
+    EXPECT_EQ(j.at("unit"), c.hub ? "hub" : "field");
+    EXPECT_FALSE(j.contains("error"));
+    const std::string status = text.out.substr(text.out.rfind("Status: ") + 8);
+    EXPECT_EQ(j.at("status").get<std::string>() + "\n", status);
+    const nlohmann::json& summary = j.at("summary");
+    for (const auto& [key, value] : summary.items())
+      EXPECT_TRUE(kSummaryKeys.count(key)) << c.model << ": undocumented key " << key;
+    // Every line of the text summary is in the object, under its key.
+    EXPECT_TRUE(text.Has("Serial Number: " + summary.at("serial_number").get<std::string>()));
+    EXPECT_TRUE(text.Has("Type: " + summary.at("type").get<std::string>()));
+    EXPECT_TRUE(text.Has("Address: " + summary.at("address").get<std::string>()));
+    EXPECT_TRUE(text.Has("Temperature: " + summary.at("temperature").get<std::string>()));
+    if (!c.hub) {
+      EXPECT_TRUE(summary.at("com_port_available").is_boolean());
+      EXPECT_EQ(summary.contains("solenoid_io_boards"), c.model < 63) << c.model;
+      EXPECT_EQ(summary.contains("radio_type"), c.model >= 34) << c.model;
+    }
+  }
+}
+
+TEST(Json, FailuresCarryTheErrorText) {
+  sim::UnitSimulator silent(20);
+  silent.SetSilent(true);
+  ASSERT_TRUE(silent.Start());
+  ConnectOptions o = On(silent.SlavePath());
+  o.timeoutMs = 150;
+  Outcome r;
+  nlohmann::json j = ConnectJson(o, &r);
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(j.at("ok"), false);
+  EXPECT_EQ(j.at("exit_status"), 1);
+  EXPECT_EQ(j.at("error"), "Error : Timeout");
+  EXPECT_FALSE(j.contains("summary"));
+  EXPECT_EQ(r.err, "Error : Timeout\n");
+
+  j = ConnectJson(On("/dev/verdalo-no-such-device"), &r);
+  EXPECT_EQ(r.status, kExitFailed);
+  EXPECT_EQ(j.at("ok"), false);
+  EXPECT_EQ(j.at("error").get<std::string>().rfind("cannot open /dev/verdalo-no-such-device", 0),
+            0u)
+      << j.dump();
+}
+
 // The built program, as a script runs it.
 struct Program {
   int status = -1;
@@ -266,6 +370,15 @@ TEST(Program, ConnectsToTheDemoUnitAndTraces) {
   EXPECT_NE(p.err.find("\nRx : "), std::string::npos) << p.err;
 }
 
+TEST(Program, JsonFromTheDemoUnit) {
+  const Program p =
+      RunProgram("connect --port demo:52 --json --settings '" + SettingsFilePath() + "'");
+  EXPECT_EQ(p.status, 0) << p.err;
+  const nlohmann::json j = nlohmann::json::parse(p.out);
+  EXPECT_EQ(j.at("summary").at("type"), "G5 BRIX");
+  EXPECT_EQ(j.at("port"), "demo:52");
+}
+
 TEST(Program, UnsupportedDemoUnitFails) {
   const Program p = RunProgram("connect --port demo:54 --settings '" + SettingsFilePath() + "'");
   EXPECT_EQ(p.status, 1);
@@ -290,9 +403,13 @@ TEST(Program, HelpAndBadOptions) {
     EXPECT_EQ(p.out.rfind(h.usage, 0), 0u) << h.args << ": " << p.out;
   }
 
+  // A refused command line: CLI11's message and its pointer to --help, status 2.
   const Program bad = RunProgram("connect --port 1 --baud fast");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--baud"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err.rfind("--baud: wants a number from 50 to 4000000, not fast\n", 0), 0u)
+      << bad.err;
+  EXPECT_NE(bad.err.find("Run with --help for more information."), std::string::npos) << bad.err;
   EXPECT_EQ(RunProgram("").status, 2);
 }
 

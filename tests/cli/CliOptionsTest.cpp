@@ -5,21 +5,33 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "cli/CliApp.h"
+#include "cli/CliConnect.h"
 #include "cli/CliOptions.h"
 #include "cli/SerialPorts.h"
 
 namespace verdalo::cli {
 namespace {
 
-ParsedCommandLine Parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+struct Parsed {
+  std::any options;
+  std::string error;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+  Parsed r;
+  r.options = ParseOnly(args, &r.error);
+  return r;
+}
 
 TEST(CommandLine, ConnectOptions) {
   auto r = Parse({"connect", "--port", "3", "--baud", "19200", "--format", "7e2", "--timeout",
                   "800", "--step-delay=0", "--hub", "--remote", "3-7", "--trace"});
   ASSERT_EQ(r.error, "");
-  EXPECT_EQ(r.command, Command::Connect);
-  const ConnectOptions& o = r.connect;
+  ASSERT_NE(std::any_cast<ConnectOptions>(&r.options), nullptr);
+  const ConnectOptions& o = *std::any_cast<ConnectOptions>(&r.options);
   EXPECT_EQ(o.device.path, "/dev/ttyS2");
   EXPECT_FALSE(o.device.demo);
   EXPECT_EQ(o.baud.value_or(0), 19200);
@@ -65,42 +77,53 @@ TEST(CommandLine, Devices) {
   }
 }
 
+// Refused command lines name the option at fault, in CLI11's words.
 TEST(CommandLine, RefusedWithAReason) {
   struct Case {
     std::vector<std::string> args;
     const char* mentions;
   } cases[] = {
-      {{}, "no command"},
-      {{"frobnicate"}, "unknown command"},
-      {{"connect"}, "--port is missing"},
-      {{"connect", "--port"}, "needs a value"},
-      {{"connect", "--port", "--trace"}, "needs a value"},
-      {{"connect", "--port", "1", "--baud", "fast"}, "--baud"},
-      {{"connect", "--port", "1", "--format", "9X1"}, "--format"},
-      {{"connect", "--port", "1", "--timeout", "0"}, "--timeout"},
-      {{"connect", "--port", "1", "--remote", "3-300", "--hub"}, "--remote"},
-      {{"connect", "--port", "1", "--remote", "3-1"}, "add --hub"},
-      {{"connect", "--port", "1", "--trace=yes"}, "takes no value"},
-      {{"connect", "--port", "1", "--bogus"}, "unknown option"},
+      {{}, "A subcommand is required"},
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"connect"}, "--port is required"},
+      {{"connect", "--port"}, "--port: 1 required DEV missing"},
+      {{"connect", "--port", "--trace"}, "--port: \"--trace\" is not a port number"},
+      {{"connect", "--port", "1", "--baud", "fast"}, "--baud: wants a number from 50"},
+      {{"connect", "--port", "1", "--baud", "0x100"}, "--baud: wants a number"},
+      {{"connect", "--port", "1", "--format", "9X1"}, "--format: wants data bits"},
+      {{"connect", "--port", "1", "--timeout", "0"}, "--timeout: wants a number from 1"},
+      {{"connect", "--port", "1", "--remote", "3-300", "--hub"}, "--remote: wants an address"},
+      {{"connect", "--port", "1", "--remote", "3-1"}, "--remote requires --hub"},
+      {{"connect", "--port", "1", "--trace=yes"}, "disallowed flag override"},
+      {{"connect", "--port", "1", "--bogus"}, "--bogus"},
       {{"connect", "--port", "COM1"}, "not a port number"},
-      {{"ports", "--all"}, "unknown option"},
+      {{"ports", "--all"}, "--all"},
   };
   for (const auto& c : cases) {
     auto r = Parse(c.args);
+    EXPECT_FALSE(r.options.has_value()) << (c.args.empty() ? "" : c.args[0]);
     EXPECT_NE(r.error.find(c.mentions), std::string::npos)
         << (c.args.empty() ? "" : c.args[0]) << ": " << r.error;
   }
 }
 
+// --help needs no other option; it and `help` print the generated help.
 TEST(CommandLine, HelpOnEveryCommand) {
-  EXPECT_EQ(Parse({"--help"}).command, Command::Help);
-  EXPECT_EQ(Parse({"help"}).command, Command::Help);
-  auto ports = Parse({"ports", "--help"});
-  EXPECT_TRUE(ports.help);
-  EXPECT_EQ(ports.error, "");
-  auto connect = Parse({"connect", "--help"});  // no --port needed for help
-  EXPECT_TRUE(connect.help);
-  EXPECT_EQ(connect.error, "");
+  struct Case {
+    std::vector<std::string> args;
+    const char* usage;
+  } cases[] = {
+      {{"--help"}, "Usage: verdalo COMMAND"},
+      {{"help"}, "Usage: verdalo COMMAND"},
+      {{"ports", "--help"}, "Usage: verdalo ports"},
+      {{"connect", "--help"}, "Usage: verdalo connect --port DEV"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(Main(c.args, "/nonexistent/", out, err), kExitOk) << c.args[0];
+    EXPECT_EQ(out.str().rfind(c.usage, 0), 0u) << out.str();
+    EXPECT_EQ(err.str(), "");
+  }
 }
 
 TEST(SerialPorts, ListsRealDevicesOnly) {

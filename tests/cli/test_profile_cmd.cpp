@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/CliApp.h"
 #include "cli/CmdProfile.h"
 #include "sim/UnitSimulator.h"
 
@@ -17,10 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+ProfileCommand ParseProfile(const std::vector<std::string>& args, std::string* error) {
+  const std::any parsed = ParseOnly(args, error);
+  const auto* c = std::any_cast<ProfileCommand>(&parsed);
+  return c ? *c : ProfileCommand{};
+}
+
 TEST(ProfileCommandLine, FileAndLinkOptions) {
-  const ProfileCommand c = ParseProfileCommand(
-      {"profile", "apply", "--port", "/dev/ttyUSB0", "--timeout", "300", "farm.pfl", "--hub"});
-  ASSERT_EQ(c.error, "");
+  std::string error;
+  const ProfileCommand c = ParseProfile(
+      {"profile", "apply", "--port", "/dev/ttyUSB0", "--timeout", "300", "farm.pfl", "--hub"},
+      &error);
+  ASSERT_EQ(error, "");
   EXPECT_FALSE(c.save);
   EXPECT_FALSE(c.programs);
   EXPECT_EQ(c.file, "farm.pfl");  // no unit kind put into the name
@@ -29,8 +38,8 @@ TEST(ProfileCommandLine, FileAndLinkOptions) {
   EXPECT_EQ(c.link.device.path, "/dev/ttyUSB0");
 
   const ProfileCommand p =
-      ParseProfileCommand({"program", "save", "--port=demo:20", "--step-delay=0", "p.pgm"});
-  ASSERT_EQ(p.error, "");
+      ParseProfile({"program", "save", "--port=demo:20", "--step-delay=0", "p.pgm"}, &error);
+  ASSERT_EQ(error, "");
   EXPECT_TRUE(p.save);
   EXPECT_TRUE(p.programs);
   EXPECT_TRUE(p.link.device.demo);
@@ -43,17 +52,18 @@ TEST(ProfileCommandLine, Refusals) {
     const char* error;
   };
   const Case cases[] = {
-      {{"profile"}, "profile: say save or apply"},
-      {{"profile", "load", "--port", "1", "f"}, "profile: unknown action \"load\""},
-      {{"program", "apply", "--port", "1", "f"}, "program: unknown action \"apply\""},
-      {{"profile", "save", "--port", "1"}, "profile save: give exactly one FILE"},
-      {{"profile", "save", "--port", "1", "a", "b"}, "profile save: give exactly one FILE"},
-      {{"profile", "save", "f"}, "profile save: --port is missing"},
-      {{"program", "load", "--port", "1", "--baud", "x", "f"}, "program load: --baud wants"},
+      {{"profile"}, "A subcommand is required"},
+      {{"profile", "load", "--port", "1", "f"}, "unknown command \"load\""},
+      {{"program", "apply", "--port", "1", "f"}, "unknown command \"apply\""},
+      {{"profile", "save", "--port", "1"}, "FILE is required"},
+      {{"profile", "save", "--port", "1", "a", "b"}, "not expected: b"},
+      {{"profile", "save", "f"}, "--port is required"},
+      {{"program", "load", "--port", "1", "--baud", "x", "f"}, "--baud: wants"},
   };
   for (const auto& c : cases) {
-    const ProfileCommand r = ParseProfileCommand(c.args);
-    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+    std::string error;
+    ParseProfile(c.args, &error);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
 
