@@ -18,6 +18,8 @@ THubReadResult ReadHubTable(THubPort& port, std::uint16_t station, const std::at
     return r;
   }
   try {
+    // Without an address the hub is asked for its own (station 0 reaches it).
+    if (station == 0) hub.ReadStationAddress();
     hub.SetReadPlan(hub.ReadModelCode());
     hub.Plan().ReadSerials = 1;
     hub.ReadAll(0, 0, 0, 1, 0);
