@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "hubdata/HubDataTable.h"
@@ -104,7 +106,9 @@ TFVariablesHCU::TFVariablesHCU(THubPortSettings port, std::uint16_t station, QSt
   BitBtnUp = button("BitBtnUp", QStyle::SP_ArrowUp, "Recargar remotas");
   BitBtnDown = button("BitBtnDown", QStyle::SP_ArrowDown, "Recargar remotas");
   BitBtnRecargar = button("BitBtnRecargar", QStyle::SP_BrowserReload, "Recargar remotas");
+  BitBtnRecargar->setText("Reload");
   btnExportar = button("btnExportar", QStyle::SP_DialogSaveButton, "Guarda datos HCU");
+  btnExportar->setText("Export");
   btnCancelar = button("btnCancelar", QStyle::SP_BrowserStop, "Cancel the reading");
   btnCancelar->setText("Cancel");
   btnCancelar->hide();
@@ -121,7 +125,7 @@ TFVariablesHCU::TFVariablesHCU(THubPortSettings port, std::uint16_t station, QSt
 
   pbLectura = new QProgressBar(this);
   pbLectura->setObjectName("pbLectura");
-  pbLectura->setFormat("%v / %m");
+  pbLectura->setFormat("%v / %m tables");
   pbLectura->hide();
   lblEstado = new QLabel(this);
   lblEstado->setObjectName("lblEstado");
@@ -168,7 +172,7 @@ TFVariablesHCU::TFVariablesHCU(THubPortSettings port, std::uint16_t station, QSt
     SGInfoRemotas->setHorizontalHeaderItem(
         k - 1,
         new QTableWidgetItem(QString::fromUtf8(k == 9 ? kSyncHeaderAtCreation : info.header)));
-    SGInfoRemotas->setColumnWidth(k - 1, info.width);
+    SetColumnWidth(k - 1, info.width, QString::fromUtf8(info.header));
   }
   QStringList names;
   for (int r = 0; r < 128; ++r) names << QString("SLU %1").arg(r);
@@ -250,6 +254,14 @@ void TFVariablesHCU::ShowError(const QString& text) {
   box->open();
 }
 
+void TFVariablesHCU::SetColumnWidth(int column, int width, const QString& header) {
+  // The header is bold: a column is never narrower than its header text.
+  QFont bold = SGInfoRemotas->horizontalHeader()->font();
+  bold.setBold(true);
+  const int needed = QFontMetrics(bold).horizontalAdvance(header) + 14;
+  SGInfoRemotas->setColumnWidth(column, std::max(width, needed));
+}
+
 void TFVariablesHCU::FillGrid() {
   const int rows = FResult.rows;
   SGInfoRemotas->setRowCount(rows);
@@ -260,7 +272,8 @@ void TFVariablesHCU::FillGrid() {
   for (int c = 0; c < static_cast<int>(FKinds.size()); ++c) {
     const THubKind& info = kHubKinds[static_cast<std::size_t>(FKinds[c] - 1)];
     SGInfoRemotas->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(info.header)));
-    SGInfoRemotas->setColumnWidth(c, info.width);
+    // The header is bold: a column is never narrower than its header text.
+    SetColumnWidth(c, info.width, QString::fromUtf8(info.header));
   }
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < static_cast<int>(FKinds.size()); ++c) {

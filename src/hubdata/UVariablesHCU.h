@@ -63,6 +63,7 @@ class TFVariablesHCU : public QWidget {
   void OnProgress(int done, int total);
   void OnFinished(const THubReadResult& r);
   void FillGrid();
+  void SetColumnWidth(int column, int width, const QString& header);
   void SetBusy(bool busy);
   void ShowError(const QString& text);
 
