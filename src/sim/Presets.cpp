@@ -1,7 +1,5 @@
 #include "sim/Presets.h"
 
-#include "sim/HubTables.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "sim/Crc16.h"
 #include "sim/HistoryLog.h"
+#include "sim/HubTables.h"
 
 namespace verdalo::sim {
 
