@@ -66,6 +66,11 @@ class IndependentSlave : public ::testing::Test {
     ASSERT_TRUE(client.Open());
     client.Slave = 5;
     client.SetWaitBudget(400);  // 2 s
+    // The slave may still be opening its end: wait for its first answer.
+    std::uint16_t first = 0;
+    for (int i = 0; i < 5 && !client.ReadBlock(0x2000, 1, 3, &first); ++i) {
+    }
+    ASSERT_EQ(client.Failures(), 0) << "the slave does not answer: " << client.LastError();
   }
   void TearDown() override {
     if (port) port->Close();
