@@ -94,6 +94,18 @@ void AddConnectCommand(CLI::App& app, CommandContext& context) {
   });
 }
 
+namespace {
+std::vector<CommandAdder>& RegisteredCommands() {
+  static std::vector<CommandAdder> adders;
+  return adders;
+}
+}  // namespace
+
+void RegisterCommand(CommandAdder adder) {
+  auto& adders = RegisteredCommands();
+  if (std::find(adders.begin(), adders.end(), adder) == adders.end()) adders.push_back(adder);
+}
+
 std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
   auto app = std::make_unique<CLI::App>(
       "Talks to Verdalo field units (SLU) and hubs (HCU) over a serial line.", "verdalo");
@@ -110,6 +122,7 @@ std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
   AddConnectCommand(*app, context);
   AddProfileCommands(*app, context);
   AddFirmwareCommand(*app, context);
+  for (CommandAdder add : RegisteredCommands()) add(*app, context);
   return app;
 }
 

@@ -62,6 +62,12 @@ void AddPortsCommand(CLI::App& app, CommandContext& context);
 void AddConnectCommand(CLI::App& app, CommandContext& context);
 void AddProfileCommands(CLI::App& app, CommandContext& context);  // profile and program
 
+// Commands kept in libraries of their own (they need more than the core
+// libraries, e.g. Qt SerialPort) are registered by the program before it
+// parses; MakeApp adds them after the built-in ones.
+using CommandAdder = void (*)(CLI::App& app, CommandContext& context);
+void RegisterCommand(CommandAdder adder);
+
 // The whole program's command line.
 std::unique_ptr<CLI::App> MakeApp(CommandContext& context);
 

@@ -4,9 +4,15 @@
 #include <vector>
 
 #include "cli/CliApp.h"
+#ifdef VERDALO_WITH_HUB_DATA
+#include "cli/CmdHubData.h"
+#endif
 #include "shell/SettingsFile.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef VERDALO_WITH_HUB_DATA
+  verdalo::cli::RegisterCommand(&verdalo::cli::AddHubDataCommand);
+#endif
   return verdalo::cli::Main(args, verdalo::ExeDirOfProcess(), std::cout, std::cerr);
 }

@@ -1,10 +1,12 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
 #include <QPointer>
+#include <cctype>
 
 #include "editors/EntryRules.h"
 #include "editors/uConfigSlu.h"
 #include "firmware/UFirmwareUpdate.h"
+#include "hubdata/UVariablesHCU.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uCreaPerfil.h"
@@ -71,6 +73,22 @@ void RegisterWindows(TMainForm& form) {
   // file and unit.
   form.RegisterWindow("TfFirmwareUpdate", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfFirmwareUpdate(c.Comunic(), c.Dispatcher());
+  });
+  // The hub's data tables, read on a port of the window's own with the
+  // suite's port settings.
+  form.RegisterWindow("TFVariablesHCU", [](TAppContext& c, TMainForm&) -> QWidget* {
+    hubdata::THubPortSettings port;
+    port.device = c.Port().DevicePath();
+    port.baud = c.Port().BaudRate();
+    port.dataBits = c.Port().DataBits();
+    port.parity =
+        c.Port().Parity().empty()
+            ? 'N'
+            : static_cast<char>(std::toupper(static_cast<unsigned char>(c.Port().Parity()[0])));
+    port.stopBits = c.Port().StopBits() >= 2 ? 2 : 1;
+    const int station = c.Session().StationAddress;
+    return new hubdata::TFVariablesHCU(port, static_cast<std::uint16_t>(station < 0 ? 0 : station),
+                                       QString::fromStdString(c.DataDir + "Profiles/"));
   });
 }
 

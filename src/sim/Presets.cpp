@@ -8,6 +8,7 @@
 
 #include "sim/Crc16.h"
 #include "sim/HistoryLog.h"
+#include "sim/HubTables.h"
 
 namespace verdalo::sim {
 
@@ -374,6 +375,8 @@ void HubUnit(UnitSetup& s, int model) {
   // Register space: status mirrored at 0x2000 (filled live), clock at 0x3008.
   for (std::uint16_t r = 0x2000; r < 0x2000 + 31; ++r) s.registers[r] = 0;
   for (std::uint16_t r = 0x3000; r < 0x3010; ++r) s.registers[r] = 0;
+  // Per-slot tables and order words of the hub's field units.
+  FillHubTables(s, model, m.Peek(0x0515));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "sim/HubTables.h"
 #include "sim/Presets.h"
 #include "sim/TerminalLink.h"
 #include "sim/UnitSimulator.h"
@@ -26,6 +27,8 @@ const char kUsage[] =
     "                      preset of --model (or of a model guessed from the file)\n"
     "  --dump FILE         start from a memory dump (text \"ADDR: HH HH ..\" or raw)\n"
     "  --save-dump FILE    write the unit's memory as a text dump when it stops\n"
+    "  --hub-firmware HH   a hub of --model (10, 16, 44, 59, 73) with this firmware\n"
+    "                      version byte, e.g. 17 for 1.7, and its per-slot tables\n"
     "  --station HHLL      station address in hexadecimal (default 0501)\n"
     "  --link PATH         also make a symbolic link PATH to the terminal\n"
     "  --baud N            delay each reply by its time on the wire at N baud\n"
@@ -58,7 +61,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace verdalo::sim;
-  long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1;
+  long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1, hubFirmware = -1;
   std::string profile, dump, saveDump, link, faults;
   bool silent = false, transcript = false, parity = false;
 
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
       {"--turnaround", &turnaround, 0, 60000, 10, "milliseconds"},
       {"--seed", &seed, 0, 0xFFFFFFFFL, 10, "a number"},
       {"--late", &late, 0, 600000, 10, "milliseconds"},
+      {"--hub-firmware", &hubFirmware, 0, 0xFF, 16, "a version byte in hexadecimal, e.g. 17"},
   };
   struct TextOption {
     const char* name;
@@ -139,6 +143,10 @@ int main(int argc, char** argv) {
     auto loaded = LoadProfile(profile, static_cast<int>(model), &error);
     if (!loaded) return Fail(profile + ": " + error);
     setup = std::move(*loaded);
+  } else if (hubFirmware >= 0) {
+    if (HubSlotCount(static_cast<int>(model)) == 0)
+      return Fail("--hub-firmware needs --model 10, 16, 44, 59 or 73");
+    setup = HubPreset(static_cast<int>(model), static_cast<std::uint8_t>(hubFirmware));
   } else {
     setup = Preset(model < 0 ? 72 : static_cast<int>(model));
   }

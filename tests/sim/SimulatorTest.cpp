@@ -269,7 +269,7 @@ TEST_F(SimulatorTest, ModbusRegistersTheHubDoesNotHoldGiveAnException) {
   };
   const Case cases[] = {
       {ModbusRead(5, 0x1000, 1), 0x83},              // nothing there
-      {ModbusRead(5, 0x2000, 32), 0x83},             // one past the status registers
+      {ModbusRead(5, 0x2100, 1), 0x83},              // between the slot tables
       {ModbusRead(5, 0xFFFF, 2), 0x83},              // past the end of the register space
       {ModbusWrite(5, 0x4000, {0, 1}), 0x90},        // nothing there
       {ModbusWrite(5, 0x300F, {0, 1, 2, 3}), 0x90},  // runs past the clock registers
