@@ -6,6 +6,7 @@
 
 #include "Version.h"
 #include "cli/CliConnect.h"
+#include "cli/CmdFirmware.h"
 #include "cli/CmdProfile.h"
 
 namespace verdalo::cli {
@@ -103,6 +104,7 @@ std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
   AddPortsCommand(*app, context);
   AddConnectCommand(*app, context);
   AddProfileCommands(*app, context);
+  AddFirmwareCommand(*app, context);
   return app;
 }
 

@@ -18,6 +18,11 @@ namespace verdalo {
 // same two values: keep one definition of each.
 inline constexpr Byte kOrderConfirmation = 0xA5;
 inline constexpr Byte kPageMarkerValue = 0x5A;
+// The first parameter byte of order 17 that closes a firmware transfer (the
+// other two are the file's trailer values). Fixed by the units' loader.
+// NOT YET CONFIRMED against a real loader: check it on a bench unit before an
+// update is run on one in the field.
+inline constexpr Byte kLoaderClosingByte = 0xC3;
 
 // The catalogue keeps a reference to the sequencer it serves only inside its
 // calls and in the short waits it schedules (before closing a window, before

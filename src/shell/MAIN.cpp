@@ -771,6 +771,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   FChildren.removeAll(QPointer<QMdiSubWindow>());
+  // A child in the middle of work that must not be cut short asks first.
+  if (!FShuttingDown && !FQuitConfirmed) {
+    for (const auto& c : FChildren) {
+      auto* client = c ? dynamic_cast<IPortClient*>(c->widget()) : nullptr;
+      if (client && client->HoldQuit([this] {
+            FQuitConfirmed = true;
+            close();
+          })) {
+        event->ignore();
+        return;
+      }
+    }
+  }
   if (!FShuttingDown && !ChildOpen()) {
     SaveAtExit();
     FReadyToClose = true;

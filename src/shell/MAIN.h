@@ -225,6 +225,7 @@ class TMainForm : public QMainWindow, public IShellHost {
   TfAbout* FAbout = nullptr;
   bool FShuttingDown = false;
   bool FReadyToClose = false;
+  bool FQuitConfirmed = false;  // a child that held the quit was answered yes
 };
 
 }  // namespace verdalo

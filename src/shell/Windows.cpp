@@ -4,6 +4,7 @@
 
 #include "editors/EntryRules.h"
 #include "editors/uConfigSlu.h"
+#include "firmware/UFirmwareUpdate.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uCreaPerfil.h"
@@ -61,6 +62,11 @@ void RegisterWindows(TMainForm& form) {
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+  });
+  // The firmware update is opened by OpenFirmwareUpdate, which gives it its
+  // file and unit.
+  form.RegisterWindow("TfFirmwareUpdate", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TfFirmwareUpdate(c.Comunic(), c.Dispatcher());
   });
 }
 

@@ -182,6 +182,13 @@ struct UnitSimulator::Impl {
   std::int64_t hubClockOffset = 0;
   Clock::time_point upSince = Clock::now();
   bool hubConfigPending = false;
+  // The firmware loader: the frames written since it was entered, the image
+  // and map last accepted, the version to come, and a reply held back.
+  std::vector<std::pair<std::uint32_t, Bytes>> loaderWrites;
+  UnitMemory firmware;
+  Bytes firmwareMap;
+  int nextVersion = -1;
+  bool withholdReply = false;
 
   // The pty and the serving thread.
   int master = -1;
@@ -217,6 +224,8 @@ struct UnitSimulator::Impl {
   void AfterWrite(std::uint32_t address, const Bytes& data);
   void Order(std::uint8_t code, std::uint32_t parameter);
   void Restart();
+  void LoaderWrite(std::uint32_t address, const Bytes& data);
+  bool CloseLoader(std::uint8_t v1, std::uint8_t v2);
   void SetClockFrom(std::uint32_t address);
   void SetHubClock(const Bytes& eight);
   FaultKind ChooseFault(int exchange);
@@ -330,7 +339,9 @@ bool UnitSimulator::Impl::Prepare(const RequestFrame& frame, Bytes* reply, int* 
     const int exchange = ++exchanges;
     if (silent) return false;
     fault = ChooseFault(exchange);
+    withholdReply = false;
     *reply = Spoil(Answer(frame), fault, modbus);
+    if (withholdReply) return false;
     // The bytes actually sent take their time on the wire, garbage included.
     *delayMs = turnaroundMs + WireTimeMs(reply->size(), baud, bitsPerByte);
     if (fault == FaultKind::Late) *delayMs += lateMs;
@@ -410,8 +421,12 @@ Bytes UnitSimulator::Impl::Answer(const RequestFrame& f) {
     }
     case FrameType::Write:
     case FrameType::LongWrite:
-      m.PokeBlock(f.address, f.data);
-      AfterWrite(f.address, f.data);
+      if (status.loader && !(f.address == kOrderAddress && f.data.size() == 4)) {
+        LoaderWrite(f.address, f.data);
+      } else {
+        m.PokeBlock(f.address, f.data);
+        AfterWrite(f.address, f.data);
+      }
       // The echo of the header: everything before the data.
       reply.assign(f.raw.begin(), f.raw.end() - static_cast<std::ptrdiff_t>(f.data.size() + 2));
       break;
@@ -549,6 +564,61 @@ void UnitSimulator::Impl::Restart() {
   }
 }
 
+void UnitSimulator::Impl::LoaderWrite(std::uint32_t address, const Bytes& data) {
+  // A frame repeated after a lost reply is the same frame, once.
+  if (!loaderWrites.empty() && loaderWrites.back().first == address &&
+      loaderWrites.back().second == data)
+    return;
+  loaderWrites.emplace_back(address, data);
+}
+
+bool UnitSimulator::Impl::CloseLoader(std::uint8_t v1, std::uint8_t v2) {
+  const bool hub = setup.kind == UnitKind::Hub;
+  const bool wide = Model() > (hub ? 72 : 68);
+  const std::uint32_t mapAddress = wide ? 0 : 0xFC00;
+  const std::size_t pages = wide ? 297 : 128;
+  constexpr std::uint32_t kPage = 512;
+  // The map: the last frames, which together cover it from its first byte.
+  std::size_t first = loaderWrites.size();
+  std::uint32_t next = mapAddress + static_cast<std::uint32_t>(pages);
+  while (first > 0 && next > mapAddress) {
+    const auto& [address, data] = loaderWrites[first - 1];
+    if (address < mapAddress || address + data.size() != next) return false;
+    next = address;
+    --first;
+  }
+  if (next != mapAddress || first == 0) return false;
+  UnitMemory map;
+  for (std::size_t k = first; k < loaderWrites.size(); ++k)
+    map.PokeBlock(loaderWrites[k].first, loaderWrites[k].second);
+  UnitMemory image;
+  std::vector<bool> touched(pages, false);
+  for (std::size_t k = 0; k < first; ++k) {
+    const auto& [address, data] = loaderWrites[k];
+    if (data.empty()) continue;
+    const std::uint32_t last = address + static_cast<std::uint32_t>(data.size()) - 1;
+    if (last / kPage >= pages) return false;
+    for (std::uint32_t p = address / kPage; p <= last / kPage; ++p) touched[p] = true;
+    image.PokeBlock(address, data);
+  }
+  const Bytes mapBytes = map.PeekBlock(mapAddress, pages);
+  for (std::size_t p = 0; p < pages; ++p) {
+    if (mapBytes[p] != (touched[p] ? kPageMarkerByte : 0x00)) return false;
+  }
+  UnitMemory& m = setup.memory;
+  firmware = std::move(image);
+  firmwareMap = mapBytes;
+  status.loader = false;
+  ++status.firmwareUpdates;
+  loaderWrites.clear();
+  m.Poke(1298, v1);
+  m.Poke(1299, v2);
+  m.Poke(1301, static_cast<std::uint8_t>(nextVersion >= 0 ? nextVersion : m.Peek(1301) + 1));
+  nextVersion = -1;
+  Restart();
+  return true;
+}
+
 void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
   UnitMemory& m = setup.memory;
   const bool hub = setup.kind == UnitKind::Hub;
@@ -589,6 +659,14 @@ void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
       if (hub) status.hubTxTest = parameter != 0;
       break;
     case 16:
+      if (parameter == confirmed) {
+        // Into the loader, or back to its start.
+        status.loader = true;
+        ++status.loaderEntries;
+        loaderWrites.clear();
+        break;
+      }
+      if (status.loader) break;
       ++status.ramClears;
       if (!hub) {
         m.PokeValue(1488, 2, 0);
@@ -600,7 +678,14 @@ void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
       }
       break;
     case 17:
-      if (parameter == confirmed)
+      if (status.loader) {
+        const bool closing = (parameter >> 16) == kLoaderClosingByte;
+        if (!closing || !CloseLoader(static_cast<std::uint8_t>((parameter >> 8) & 0xFF),
+                                     static_cast<std::uint8_t>(parameter & 0xFF))) {
+          ++status.refusedImages;
+          withholdReply = true;
+        }
+      } else if (parameter == confirmed)
         Restart();
       else
         ++status.refusedRestarts;
@@ -841,6 +926,21 @@ void UnitSimulator::SetBaud(int baud, int dataBits, bool parity, int stopBits) {
 void UnitSimulator::SetTurnaround(int ms) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->turnaroundMs = std::max(0, ms);
+}
+
+UnitMemory UnitSimulator::FirmwareImage() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->firmware;
+}
+
+Bytes UnitSimulator::FirmwarePageMap() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->firmwareMap;
+}
+
+void UnitSimulator::SetNextFirmwareVersion(std::uint8_t version) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->nextVersion = version;
 }
 
 void UnitSimulator::SetSilent(bool silent) {

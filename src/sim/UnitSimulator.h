@@ -33,6 +33,9 @@ namespace verdalo::sim {
 // restart order) and the byte written at a page-marker address.
 inline constexpr std::uint8_t kConfirmationByte = 0xA5;
 inline constexpr std::uint8_t kPageMarkerByte = 0x5A;
+// First parameter byte of the order 17 that closes a firmware transfer in
+// the loader (the other two are the firmware file's trailer values).
+inline constexpr std::uint8_t kLoaderClosingByte = 0xC3;
 
 inline constexpr std::uint32_t kOrderAddress = 0x0500;
 
@@ -79,6 +82,10 @@ struct UnitStatus {
   int pollingResets = 0;    // order 22
   int pageMarks = 0;        // page-marker writes
   int refusedRestarts = 0;  // order 17 without the confirmation parameter
+  bool loader = false;      // in the firmware loader (order 16, confirmed)
+  int loaderEntries = 0;    // times the loader was (re)entered
+  int firmwareUpdates = 0;  // closing orders that found a good image
+  int refusedImages = 0;    // closing orders that found a bad one (no reply)
 };
 
 class UnitSimulator {
@@ -142,6 +149,21 @@ class UnitSimulator {
   // bits per byte. SetTurnaround adds the unit's reaction time.
   void SetBaud(int baud, int dataBits = 8, bool parity = false, int stopBits = 1);
   void SetTurnaround(int ms);
+
+  // The firmware loader. Order 16 with the confirmation parameter enters it
+  // (again from the start when already in it); there the unit takes writes
+  // as frames of a new image and still answers reads from its memory. The
+  // closing order 17 (closing byte, V1, V2) checks the image: the page map,
+  // written last at 0xFC00 (128 pages) or at 0 (297 pages, units with 24-bit
+  // addresses), must mark exactly the 512-byte pages the frames before it
+  // wrote. A good image is kept, the firmware code (1298, 1299) becomes
+  // V1 V2, the version byte (1301) the next version, and the unit restarts;
+  // a bad one gets no reply and the unit stays in its loader.
+  // The image last accepted, and the page map it came with.
+  UnitMemory FirmwareImage() const;
+  Bytes FirmwarePageMap() const;
+  // The version byte after the next update; by default the current one + 1.
+  void SetNextFirmwareVersion(std::uint8_t version);
 
   // A silent unit reads every request and answers none.
   void SetSilent(bool silent);

@@ -462,3 +462,49 @@ TEST(UnitSimulatorRespond, AnswersALineWithoutTheTerminal) {
   EXPECT_EQ(unit.ExchangeCount(), 2);
   EXPECT_FALSE(unit.Running());
 }
+
+TEST(UnitSimulatorLoader, KeepsAnImageOnlyWhenItsPageMapMatches) {
+  UnitSimulator unit(34);  // 16-bit addresses: the map is 128 bytes at 0xFC00
+  const unsigned st = unit.StationAddress();
+  const unsigned confirmed = 0xA5A5A5;
+  const std::uint8_t version = unit.Peek(1301);
+  const Bytes setupBefore = unit.PeekBlock(512, 204);
+  Bytes block(100);
+  for (std::size_t k = 0; k < block.size(); ++k) block[k] = static_cast<std::uint8_t>(k + 1);
+  // A block at 0x01F0 runs over into page 1.
+  auto transfer = [&](bool markPage1) {
+    Bytes map(128, 0);
+    map[0] = kPageMarkerByte;
+    if (markPage1) map[1] = kPageMarkerByte;
+    Bytes heard;
+    for (const Bytes& f :
+         {Order(st, 16, confirmed), Write(st, 0x01F0, Bytes(block.begin(), block.begin() + 64)),
+          Write(st, 0x0230, Bytes(block.begin() + 64, block.end())),
+          Write(st, 0x0230, Bytes(block.begin() + 64, block.end())),  // repeated
+          Write(st, 0xFC00, Bytes(map.begin(), map.begin() + 110)),
+          Write(st, 0xFC00 + 110, Bytes(map.begin() + 110, map.end())),
+          Order(st, 17, (kLoaderClosingByte << 16) | 0x1234)})
+      heard.insert(heard.end(), f.begin(), f.end());
+    return unit.Respond(heard);
+  };
+
+  // A map without page 1: the closing order gets no reply, the loader stays.
+  EXPECT_EQ(transfer(false).size(), 6u);
+  EXPECT_TRUE(unit.Status().loader);
+  EXPECT_EQ(unit.Status().refusedImages, 1);
+  EXPECT_TRUE(unit.FirmwareImage().Empty());
+
+  // Again from the start with the right map: kept, new version, restarted.
+  EXPECT_EQ(transfer(true).size(), 7u);
+  const UnitStatus s = unit.Status();
+  EXPECT_FALSE(s.loader);
+  EXPECT_EQ(s.loaderEntries, 2);
+  EXPECT_EQ(s.firmwareUpdates, 1);
+  EXPECT_EQ(unit.FirmwareImage().PeekBlock(0x01F0, 100), block);
+  EXPECT_EQ(unit.Peek(1298), 0x12);
+  EXPECT_EQ(unit.Peek(1299), 0x34);
+  EXPECT_EQ(unit.Peek(1301), static_cast<std::uint8_t>(version + 1));
+  // The image went to the program memory, not over the unit's setup.
+  EXPECT_EQ(unit.PeekBlock(512, 204), setupBefore);
+  EXPECT_EQ(s.ramClears, 0);
+}
