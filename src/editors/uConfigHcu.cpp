@@ -34,7 +34,7 @@ int LeadingInt(const QString& text) {
   return ok ? v : 0;
 }
 
-int Byte(const UnitImage& image, int address) { return image.Hub(address); }
+int HubByte(const UnitImage& image, int address) { return image.Hub(address); }
 
 std::uint32_t Read24(const UnitImage& image, int address) {
   std::uint32_t v = 0;
@@ -401,7 +401,7 @@ void TfConfigHcu::Populate() {
   const UnitImage& im = FSession.Image;
   const int model = Model();
   auto number = [&im](TStaticTextPopUp* f, int address, int factor, const QString& suffix) {
-    const int v = Byte(im, address);
+    const int v = HubByte(im, address);
     f->setText(v < 0 ? QString() : QString::number(v * factor) + suffix);
   };
   auto item = [&im](TStaticTextPopUp* f, int value) {
@@ -410,21 +410,21 @@ void TfConfigHcu::Populate() {
   };
   number(StaticText7, 80, 1, "");
   number(StaticText1, 81, 1, "");
-  const int b84 = Byte(im, 84), b114 = Byte(im, 114);
+  const int b84 = HubByte(im, 84), b114 = HubByte(im, 114);
   item(StaticTextPopUp5, b84 < 0 ? -1 : 1 - ((b84 >> 1) & 1));
   const int tx = editors::HubFrequencyAddress(model, true);
   const int rx = editors::HubFrequencyAddress(model, false);
   if (Known(im, tx, 3)) StaticText9->setText(Q(editors::HubFrequencyText(model, Read24(im, tx))));
   if (Known(im, rx, 3)) StaticText10->setText(Q(editors::HubFrequencyText(model, Read24(im, rx))));
-  if (Byte(im, 91) >= 0)
-    StaticText2->setText(QString::number(editors::HubShiftHz(model, Byte(im, 91))) + " Hz");
-  const int b92 = Byte(im, 92);
+  if (HubByte(im, 91) >= 0)
+    StaticText2->setText(QString::number(editors::HubShiftHz(model, HubByte(im, 91))) + " Hz");
+  const int b92 = HubByte(im, 92);
   item(StaticTextPopUp2, b92 < 0 ? -1 : editors::HubBitrateItem(model, b92));
-  item(StaticTextPopUp3, Byte(im, 93));
-  if (Byte(im, 94) >= 0) StaticText4->setText(Q(editors::HubEofText(Byte(im, 94))));
-  item(StaticTextPopUp4, Byte(im, 95));
-  item(StaticTextPopUp6, Byte(im, 96));
-  item(StaticTextPopUp1, Byte(im, 102));
+  item(StaticTextPopUp3, HubByte(im, 93));
+  if (HubByte(im, 94) >= 0) StaticText4->setText(Q(editors::HubEofText(HubByte(im, 94))));
+  item(StaticTextPopUp4, HubByte(im, 95));
+  item(StaticTextPopUp6, HubByte(im, 96));
+  item(StaticTextPopUp1, HubByte(im, 102));
   number(StaticText47, 106, 1, " Solenoids");
   number(StaticText3, 107, 1, " Min");
   number(StaticText5, 108, 1, " Cycles");
@@ -649,7 +649,7 @@ void TfConfigHcu::BIniFrammingClick() {
   FRun.Start("1219,1220,1221,1222,0");
 }
 
-void TfConfigHcu::PortData(const Bytes& data) { FRun.PortData(data); }
+void TfConfigHcu::PortData(const Bytes& reply) { FRun.PortData(reply); }
 
 void TfConfigHcu::PortTimeout() {
   if (!FRun.Owns()) return;

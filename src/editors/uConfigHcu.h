@@ -57,7 +57,7 @@ class TfConfigHcu : public QWidget, public IPortClient {
   void StaticTextPopUp2ItemClick(int index);
 
   // IPortClient
-  void PortData(const Bytes& data) override;
+  void PortData(const Bytes& reply) override;
   void PortTimeout() override;
 
   // Messages go through this, so that nothing waits in a nested loop; tests
