@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "QtApp.h"
+#include "editors/HubSettings.h"
 #include "editors/uConfigHcu.h"
 #include "editors/uEnterValue.h"
 #include "link/USecuencia.h"
@@ -214,6 +215,39 @@ TEST(ConfigHcu, FramingButtonOnlyOnItsTabAndUnbuiltOperationsDisabled) {
   EXPECT_FALSE(e.window->ButtonImport->isEnabled());
   EXPECT_FALSE(e.window->ButtonImportOptions->isEnabled());
   EXPECT_EQ(e.window->StaticTextPopUp2->InitString().first(), "2400$");
+}
+
+TEST(HubSettingsTable, NamesTheEditorsChangesOfEveryHubModel) {
+  for (int model : kHubModels) {
+    TSession s = HubSessionFor(model);
+    const UnitImage before = s.Image;
+    {
+      HubEditor e(s);
+      e.Enter(e.window->StaticText9, "433.925");
+      e.Enter(e.window->FrameContents[1], "1,a,ff");
+      e.Enter(e.window->StaticText6, "350");
+      e.window->Button1Click();
+    }
+    const auto table = editors::HubSettings(model);
+    const auto changes = ChangedSettings(table, before, s.Image, editors::HubConfigurationSpans());
+    ASSERT_EQ(changes.size(), 3u) << model;
+    EXPECT_EQ(changes[0].Label, "Basic / TX Frequency");
+    EXPECT_EQ(changes[0].After, model == 73 ? "433.9250 Mhz" : "433.9250 MHz");
+    EXPECT_EQ(changes[1].Label, "Security / Max RF Tx Time");
+    EXPECT_EQ(changes[1].After, "350 mSec");
+    EXPECT_EQ(changes[2].Label, "Framming / F01");
+    EXPECT_EQ(changes[2].After, "03: 01,0A,FF");
+    // Every setting shows what the editor shows.
+    HubEditor e(s);
+    EXPECT_EQ(FindSetting(table, "data_eof")->Show(s.Image),
+              e.window->StaticText4->text().toStdString());
+    EXPECT_EQ(FindSetting(table, "tx_power")->Show(s.Image),
+              e.window->StaticTextPopUp6->text().toStdString());
+    EXPECT_EQ(FindSetting(table, "data_bitrate")->Show(s.Image),
+              e.window->StaticTextPopUp2->text().toStdString());
+    EXPECT_EQ(FindSetting(table, "vswr_alarm")->Show(s.Image),
+              e.window->StaticTextPopUp5->text().toStdString());
+  }
 }
 
 }  // namespace
