@@ -85,6 +85,7 @@ class CalibRig {
  public:
   CalibRig() : rig(70) {
     App();
+    connected = rig.started && rig.Connect(false);
     window = new TfCalibAna(rig.session, rig.seq);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->ShowMessage = [this](const QString& t) { messages << t; };
@@ -111,13 +112,14 @@ class CalibRig {
   }
 
   SendRig rig;
+  bool connected = false;
   TfCalibAna* window = nullptr;
   QStringList messages;
 };
 
 TEST(CalibrationAgainstTheUnit, SavesAndVerifiesItsCoefficients) {
   CalibRig c;
-  ASSERT_TRUE(c.rig.started);
+  ASSERT_TRUE(c.connected);
   TfCalibAna& w = *c.window;
   EXPECT_EQ(TfCalibAna::LampOf(w.Shape2), Lamp::Silver);
   EXPECT_FALSE(w.SpeedButton2->isEnabled());
@@ -141,7 +143,7 @@ TEST(CalibrationAgainstTheUnit, SavesAndVerifiesItsCoefficients) {
 
 TEST(CalibrationAgainstTheUnit, ReadBackThatDiffersPaintsTheSaveLampRed) {
   CalibRig c;
-  ASSERT_TRUE(c.rig.started);
+  ASSERT_TRUE(c.connected);
   c.rig.unit.SetFaultyCalibrationStore(true);
   ASSERT_TRUE(c.Measure(c.window->SpeedButton19, 4000));
   ASSERT_TRUE(c.Measure(c.window->SpeedButton1, 19000));
@@ -153,7 +155,7 @@ TEST(CalibrationAgainstTheUnit, ReadBackThatDiffersPaintsTheSaveLampRed) {
 
 TEST(CalibrationAgainstTheUnit, ReadingFarFromItsReferenceDisablesSave) {
   CalibRig c;
-  ASSERT_TRUE(c.rig.started);
+  ASSERT_TRUE(c.connected);
   ASSERT_TRUE(c.Measure(c.window->SpeedButton19, 4000));
   ASSERT_TRUE(c.Measure(c.window->SpeedButton1, 16000));
   EXPECT_EQ(TfCalibAna::LampOf(c.window->Shape1), Lamp::Red);
