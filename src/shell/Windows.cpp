@@ -54,10 +54,10 @@ void RegisterWindows(TMainForm& form) {
     o.ShowConnection = [main](const std::string& text) {
       if (main) main->ShowConnection(text);
     };
-    // The firmware window takes the checked file here once it is part of the
-    // suite: open "TfFirmwareUpdate", give it the request and start it, then
-    // return true. Until then the editor reports that it cannot be made.
-    o.OnFirmwareUpgrade = [](const editors::FirmwareRequest&) { return false; };
+    // The firmware window takes the checked file and the session's unit.
+    o.OnFirmwareUpgrade = [main](const editors::FirmwareRequest& r) {
+      return main && OpenFirmwareUpdate(*main, r.File, false).empty();
+    };
     auto* w = new TfConfigSlu(c.Session(), c.EnterValue(), std::move(o));
     w->InitConfig();
     return w;
