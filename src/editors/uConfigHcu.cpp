@@ -107,7 +107,9 @@ TStaticTextPopUp* TfConfigHcu::List(QWidget* parent, const char* name, const QRe
 void TfConfigHcu::FormCreate() {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
-  PageControl1->setGeometry(4, 4, 397, 284);
+  PageControl1->setGeometry(4, 4, 397, 286);
+  // Five tabs side by side in the window's width.
+  PageControl1->setStyleSheet("QTabBar::tab { padding: 3px 5px; }");
   auto page = [this](const char* name, const QString& title) {
     auto* w = new QWidget;
     w->setObjectName(name);
@@ -297,11 +299,11 @@ void TfConfigHcu::BuildFramming() {
   QFont small = p->font();
   small.setPointSize(7);
   p->setFont(small);
-  const int rowH = 15;
+  const int rowH = 14;
   const int ix = 2, cx = 40, cw = 292, lx = 338, lw = 26;
-  Caption(p, "Index", {ix, 1, 36, 13});
-  Caption(p, "Frame contents", {cx, 1, 120, 13});
-  Caption(p, "Length", {lx - 4, 1, 40, 13});
+  Caption(p, "Index", {ix, 0, 36, 13});
+  Caption(p, "Frame contents", {cx, 0, 120, 13});
+  Caption(p, "Length", {lx - 4, 0, 40, 13});
   static const char* const contentNames[14] = {
       "StaticText45", "StaticText11", "StaticText12", "StaticText13", "StaticText14",
       "StaticText15", "StaticText16", "StaticText17", "StaticText18", "StaticText19",
@@ -311,11 +313,11 @@ void TfConfigHcu::BuildFramming() {
       "StaticText29", "StaticText30", "StaticText31", "StaticText32", "StaticText33",
       "StaticText34", "StaticText35", "StaticText36", "StaticText37"};
   for (int r = 0; r < editors::kFrameRows; ++r) {
-    const int t = 15 + r * rowH;
+    const int t = 13 + r * rowH;
     Caption(p, QString("F%1- ").arg(r, 2, 16, QChar('0')).toUpper(), {ix, t + 1, 36, 13});
-    FrameContents[r] = Field(p, contentNames[r], {cx, t, cw, 14});
+    FrameContents[r] = Field(p, contentNames[r], {cx, t, cw, 13});
     FrameContents[r]->setProperty("tag", 1000 + r);
-    FrameLength[r] = Field(p, lengthNames[r], {lx, t, lw, 14});
+    FrameLength[r] = Field(p, lengthNames[r], {lx, t, lw, 13});
     FrameLength[r]->setProperty("tag", 1100 + r);
     TStaticTextPopUp* contents = FrameContents[r];
     TStaticTextPopUp* length = FrameLength[r];
@@ -325,7 +327,7 @@ void TfConfigHcu::BuildFramming() {
     };
     length->OnClick = [] {};  // the length follows the contents
   }
-  const int ht = 15 + editors::kFrameRows * rowH;
+  const int ht = 13 + editors::kFrameRows * rowH;
   Caption(p, "Reg", {ix, ht, 36, 13});
   Caption(p, "R S", {cx, ht, 30, 13});
   Caption(p, "Frame indexes", {cx + 34, ht, 120, 13});
@@ -336,15 +338,15 @@ void TfConfigHcu::BuildFramming() {
   static const char* const indexNames[2] = {"StaticText40", "StaticText43"};
   static const char* const extraNames[2] = {"StaticText41", "StaticText44"};
   for (int i = 0; i < 2; ++i) {
-    const int t = ht + 14 + i * rowH;
+    const int t = ht + 13 + i * rowH;
     Caption(p, i == 0 ? "FS1- " : "FS0- ", {ix, t + 1, 36, 13});
-    FsR[i] = Field(p, rNames[i], {cx, t, 14, 14});
+    FsR[i] = Field(p, rNames[i], {cx, t, 14, 13});
     FsR[i]->setProperty("tag", 1214 + i);
-    FsS[i] = Field(p, sNames[i], {cx + 16, t, 14, 14});
+    FsS[i] = Field(p, sNames[i], {cx + 16, t, 14, 13});
     FsS[i]->setProperty("tag", 1314 + i);
-    FsIndexes[i] = Field(p, indexNames[i], {cx + 34, t, cw - 34, 14});
+    FsIndexes[i] = Field(p, indexNames[i], {cx + 34, t, cw - 34, 13});
     FsIndexes[i]->setProperty("tag", 1014 + i);
-    FsExtra[i] = Field(p, extraNames[i], {lx, t, lw, 14});
+    FsExtra[i] = Field(p, extraNames[i], {lx, t, lw, 13});
     FsExtra[i]->setProperty("tag", 1114 + i);
     TStaticTextPopUp* r = FsR[i];
     TStaticTextPopUp* s = FsS[i];
