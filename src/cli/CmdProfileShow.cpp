@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "editors/HubSettings.h"
 #include "model/Descriptors.h"
 #include "model/SluSettings.h"
 
@@ -108,7 +109,47 @@ void AddProfileShowCommands(CLI::App& profile, CommandContext& context) {
   }
 }
 
+namespace {
+
+// Hub profiles: named by the hub editor's settings. The model comes from the
+// first line or --model. Returns -1 when the files are no hub profiles.
+int RunHubProfileShow(const ProfileShowOptions& o, std::ostream& out, std::ostream& err) {
+  std::vector<TSession> hubs;
+  for (const std::string& path : o.files) {
+    TSession s;
+    if (!ReadHcuProfile(path, &s).empty()) return -1;
+    if (o.model) s.Image.SetHub(10, *o.model);
+    if (s.Image.Hub(10) < 0) {
+      err << "verdalo: cannot tell the hub model of " << path << " from its first line \""
+          << s.Hcu.ModelName << "\"; give it with --model CODE\n";
+      return kExitUsage;
+    }
+    hubs.push_back(std::move(s));
+  }
+  const int model = hubs[0].Image.Hub(10);
+  const auto settings = editors::HubSettings(model);
+  if (!o.diff) {
+    for (const Setting& s : settings)
+      if (s.Known(hubs[0].Image)) out << s.Label() << ": " << s.Text(hubs[0].Image) << "\n";
+    return kExitOk;
+  }
+  if (hubs[1].Image.Hub(10) != model) {
+    err << "verdalo: " << o.files[0] << " and " << o.files[1]
+        << " are profiles of different hub models: profile diff compares profiles of one model\n";
+    return kExitUsage;
+  }
+  UnitImage a = hubs[0].Image, b = hubs[1].Image;
+  a.SetHub(10, -1);
+  b.SetHub(10, -1);
+  const auto changes = ChangedSettings(settings, a, b, editors::HubConfigurationSpans());
+  for (const SettingChange& change : changes) out << change.Text() << "\n";
+  return changes.empty() ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
 int RunProfileShow(const ProfileShowOptions& o, std::ostream& out, std::ostream& err) {
+  if (const int hub = RunHubProfileShow(o, out, err); hub >= 0) return hub;
   if (!o.diff) {
     SluProfileContents p;
     int model = -1;

@@ -83,6 +83,8 @@ int Entry(const UnitImage& image, const SettingField& f) { return FieldEntry(ima
 void SetEntry(UnitImage& image, const SettingField& f, int value) {
   if (f.Area == SettingArea::Overflow)
     image.SetOverflow(f.Address, value);
+  else if (f.Area == SettingArea::Hub)
+    image.SetHub(f.Address, value);
   else
     image.Set(f.Address, value);
 }
@@ -268,6 +270,7 @@ SettingsContext SettingsContext::From(const TSession& session) {
 }
 
 int FieldEntry(const UnitImage& image, const SettingField& field) {
+  if (field.Area == SettingArea::Hub) return image.Hub(field.Address);
   return field.Area == SettingArea::Overflow ? image.Overflow(field.Address)
                                              : image.At(field.Address);
 }

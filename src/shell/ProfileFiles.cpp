@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "link/UComunicacion.h"
+#include "model/Descriptors.h"
 #include "shell/AtomicFile.h"
 #include "transport/Bytes.h"
 
@@ -465,6 +466,37 @@ std::string ReadSluProfile(const std::string& path, SluProfileContents* contents
   }
   contents->Unit = unit;
   contents->Layout = layout;
+  return {};
+}
+
+std::string ReadHcuProfile(const std::string& path, TSession* unit) {
+  ReadFile f = Read(path);
+  if (!f.error.empty()) return f.error;
+  const Format& format = HcuProfileFormat();
+  if (f.lines.size() != LineCount(format) + 1) return path + " is not a hub (HCU) profile";
+  if (!ChecksumMatches(f.lines))
+    return path + ": the checksum line does not match (corrupted file)";
+  TSession s;
+  s.Hcu.ModelName = f.lines[0];
+  std::int64_t band[4] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto v = ParseNumber(f.lines[i + 1]);
+    if (!v) return path + ": " + NotANumber(i + 1, f.lines[i + 1], "");
+    band[i] = *v;
+  }
+  s.Hcu.TxHigh = static_cast<std::int32_t>(band[0]);
+  s.Hcu.TxLow = static_cast<std::int32_t>(band[1]);
+  s.Hcu.RxHigh = static_cast<std::int32_t>(band[2]);
+  s.Hcu.RxLow = static_cast<std::int32_t>(band[3]);
+  std::vector<Write> writes;
+  const std::string err = CollectBytes(f.lines, format, "", &writes);
+  if (!err.empty()) return path + ": " + err;
+  Apply(s, writes);
+  s.Image.SetHub(0, 0);  // a hub is present
+  s.Image.SetHub(10, -1);
+  for (int code : {10, 44, 73})
+    if (HubModelName(code) == f.lines[0]) s.Image.SetHub(10, code);
+  *unit = s;
   return {};
 }
 

@@ -118,4 +118,9 @@ struct SluProfileContents {
 };
 std::string ReadSluProfile(const std::string& path, SluProfileContents* contents);
 
+// A hub profile read on its own, for naming its settings: the hub area it
+// holds, the band of its header in Hcu, and the model code at 10 when the
+// first line names a hub model (-1 otherwise). "" or the error.
+std::string ReadHcuProfile(const std::string& path, TSession* unit);
+
 }  // namespace verdalo

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "editors/EntryRules.h"
+#include "editors/uCalibAna.h"
+#include "editors/uConfigHcu.h"
 #include "editors/uConfigSlu.h"
 #include "firmware/UFirmwareUpdate.h"
 #include "hubdata/UVariablesHCU.h"
@@ -56,12 +58,37 @@ void RegisterWindows(TMainForm& form) {
     o.ShowConnection = [main](const std::string& text) {
       if (main) main->ShowConnection(text);
     };
-    // The firmware window takes the checked file here once it is part of the
-    // suite: open "TfFirmwareUpdate", give it the request and start it, then
-    // return true. Until then the editor reports that it cannot be made.
-    o.OnFirmwareUpgrade = [](const editors::FirmwareRequest&) { return false; };
+    // The firmware window takes the checked file and the session's unit.
+    o.OnFirmwareUpgrade = [main](const editors::FirmwareRequest& r) {
+      return main && OpenFirmwareUpdate(*main, r.File, false).empty();
+    };
     auto* w = new TfConfigSlu(c.Session(), c.EnterValue(), std::move(o));
     w->InitConfig();
+    return w;
+  });
+  // CONFIG on a hub: the editor changes the image only; SEND writes it.
+  form.RegisterWindow("TfConfigHcu", [](TAppContext& c, TMainForm& f) -> QWidget* {
+    TfConfigHcu::Options o;
+    o.FreeFrequencyEntry = editors::Trim(c.Settings().Line(25)) == "N";
+    o.ExeDir = c.ExeDir;
+    QPointer<TMainForm> main(&f);
+    o.OnFirmwareUpgrade = [main](const std::string& file) -> std::string {
+      return main ? OpenFirmwareUpdate(*main, file, true) : std::string();
+    };
+    o.ShowStatus = [main](const std::string& text) {
+      if (main) main->ShowStatus(text);
+    };
+    o.ShowConnection = [main](const std::string& text) {
+      if (main) main->ShowConnection(text);
+    };
+    auto* w = new TfConfigHcu(c.Session(), c.EnterValue(), c.Secuencia(), std::move(o));
+    w->InitConfig();
+    return w;
+  });
+  // "Cal" of the field-unit editor.
+  form.RegisterWindow("TfCalibAna", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfCalibAna(c.Session(), c.Secuencia());
+    w->InitCalibration();
     return w;
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {

@@ -189,6 +189,8 @@ struct UnitSimulator::Impl {
   UnitMemory firmware;
   Bytes firmwareMap;
   int nextVersion = -1;
+  int analog1 = -1;
+  bool faultyCalibration = false;
   bool withholdReply = false;
 
   // The pty and the serving thread.
@@ -224,6 +226,10 @@ struct UnitSimulator::Impl {
   void RefreshLive(std::uint32_t address, std::size_t count);
   void AfterWrite(std::uint32_t address, const Bytes& data);
   void Order(std::uint8_t code, std::uint32_t parameter);
+  // Calibration of analog input 1: the measurement of order 5 and the
+  // store at 560..571.
+  bool MeasureAnalog1(std::uint32_t parameter);
+  void CalibrationWritten(std::uint32_t address, std::size_t count);
   void Restart();
   void LoaderWrite(std::uint32_t address, const Bytes& data);
   bool CloseLoader(std::uint8_t v1, std::uint8_t v2);
@@ -553,6 +559,7 @@ void UnitSimulator::Impl::AfterWrite(std::uint32_t address, const Bytes& data) {
     Order(data[0], parameter);
     return;
   }
+  if (!hub) CalibrationWritten(address, data.size());
   if (data.size() == 1 && data[0] == kPageMarkerByte &&
       ((!hub && address == 1) || (hub && (address == 64639 || address == 64637)))) {
     ++status.pageMarks;
@@ -628,6 +635,19 @@ bool UnitSimulator::Impl::CloseLoader(std::uint8_t v1, std::uint8_t v2) {
   return true;
 }
 
+bool UnitSimulator::Impl::MeasureAnalog1(std::uint32_t parameter) {
+  if (parameter != 1 || analog1 < 0) return false;
+  setup.memory.PokeValue(1318, 2, static_cast<std::uint32_t>(analog1));
+  return true;
+}
+
+void UnitSimulator::Impl::CalibrationWritten(std::uint32_t address, std::size_t count) {
+  if (!faultyCalibration || address > 571 || address + count <= 560) return;
+  const std::uint32_t spoiled = std::max<std::uint32_t>(address, 565);
+  if (spoiled < address + count && spoiled <= 571)
+    setup.memory.Poke(spoiled, static_cast<std::uint8_t>(setup.memory.Peek(spoiled) ^ 0x01));
+}
+
 void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
   UnitMemory& m = setup.memory;
   const bool hub = setup.kind == UnitKind::Hub;
@@ -653,6 +673,7 @@ void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
       }
       break;
     case 5:
+      if (!hub && MeasureAnalog1(parameter)) break;
       if (!hub && parameter >= 1 && parameter <= 8) {
         const std::uint32_t a = 1316 + 4 * (parameter - 1);
         std::uniform_int_distribution<int> jitter(-300, 300);
@@ -959,6 +980,16 @@ Bytes UnitSimulator::FirmwarePageMap() const {
 void UnitSimulator::SetNextFirmwareVersion(std::uint8_t version) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->nextVersion = version;
+}
+
+void UnitSimulator::SetAnalog1Reading(int microAmps) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->analog1 = microAmps < 0 ? -1 : std::min(microAmps, 0xFFFF);
+}
+
+void UnitSimulator::SetFaultyCalibrationStore(bool faulty) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->faultyCalibration = faulty;
 }
 
 void UnitSimulator::SetSilent(bool silent) {

@@ -167,6 +167,14 @@ class UnitSimulator {
   // The version byte after the next update; by default the current one + 1.
   void SetNextFirmwareVersion(std::uint8_t version);
 
+  // Analog input 1 calibration. A reading set here (in µA, 0..65535) is
+  // what order 5 with parameter 1 measures into 1318..1319; -1 (the
+  // default) keeps the unit's own noisy measurement. A unit with a faulty
+  // calibration store changes a byte of every write into 560..571, so that
+  // its read-back differs from what was written.
+  void SetAnalog1Reading(int microAmps);
+  void SetFaultyCalibrationStore(bool faulty);
+
   // A silent unit reads every request and answers none.
   void SetSilent(bool silent);
 

@@ -39,6 +39,7 @@ const char kUsage[] =
     "  --seed N            seed of the fault generator (default 1)\n"
     "  --late MS           delay of a late reply (default 1000)\n"
     "  --silent            never answer\n"
+    "  --analog1 UA        analog input 1 measures UA microamperes (calibration)\n"
     "  --transcript        print every request and reply with a timestamp\n"
     "  --version           the version and the git revision\n"
     "  --help              this text\n";
@@ -61,6 +62,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace verdalo::sim;
+  long analog1 = -1;
   long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1, hubFirmware = -1;
   std::string profile, dump, saveDump, link, faults;
   bool silent = false, transcript = false, parity = false;
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
       {"--seed", &seed, 0, 0xFFFFFFFFL, 10, "a number"},
       {"--late", &late, 0, 600000, 10, "milliseconds"},
       {"--hub-firmware", &hubFirmware, 0, 0xFF, 16, "a version byte in hexadecimal, e.g. 17"},
+      {"--analog1", &analog1, 0, 65535, 10, "microamperes 0..65535"},
   };
   struct TextOption {
     const char* name;
@@ -170,6 +173,7 @@ int main(int argc, char** argv) {
   unit.SetBaud(static_cast<int>(baud), 8, parity, 1);
   unit.SetTurnaround(static_cast<int>(turnaround));
   unit.SetSilent(silent);
+  if (analog1 >= 0) unit.SetAnalog1Reading(static_cast<int>(analog1));
   std::mutex outMutex;
   if (transcript) {
     unit.SetTranscript([&outMutex](const std::string& line) {

@@ -348,4 +348,29 @@ TEST_F(Files, ProfileShowAndDiffNameTheSettings) {
 }
 
 }  // namespace
+// Hub profiles are named by the hub editor's settings.
+TEST_F(Files, ProfileShowAndDiffNameHubSettings) {
+  sim::UnitSimulator hub(44);
+  ASSERT_TRUE(hub.Start());
+  const std::string a = (dir_ / "hub_a.pfl").string(), b = (dir_ / "hub_b.pfl").string();
+  ASSERT_EQ(Run(false, true, hub, a, true), 0) << err_;
+  hub.PokeBlock(85, Bytes{0x00, 0x87, 0x9A});  // 433.9250 MHz
+  hub.Poke(112, 7);                            // 350 ms
+  ASSERT_EQ(Run(false, true, hub, b, true), 0) << err_;
+  std::ostringstream o, e;
+  ASSERT_EQ(Main({"profile", "show", b}, "/nonexistent/", o, e), 0) << e.str();
+  EXPECT_NE(o.str().find("Basic / TX Frequency: 433.9250 MHz\n"), std::string::npos) << o.str();
+  EXPECT_NE(o.str().find("Security / Max RF Tx Time: 350 mSec\n"), std::string::npos);
+  std::ostringstream o2, e2;
+  ASSERT_EQ(Main({"profile", "diff", a, b}, "/nonexistent/", o2, e2), 1) << e2.str();
+  std::istringstream lines(o2.str());
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  ASSERT_EQ(got.size(), 2u) << o2.str();
+  EXPECT_EQ(got[0].rfind("TX Frequency: ", 0), 0u) << got[0];
+  EXPECT_NE(got[0].find("\u2192 433.9250 MHz"), std::string::npos) << got[0];
+  EXPECT_EQ(got[1].rfind("Max RF Tx Time: ", 0), 0u) << got[1];
+  EXPECT_NE(got[1].find("\u2192 350 mSec"), std::string::npos) << got[1];
+}
+
 }  // namespace verdalo::cli
