@@ -19,13 +19,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "monitors/RssiToolStart.h"
 #include "shell/AppContext.h"
 #include "shell/PortClient.h"
 #include "shell/ShellRules.h"
@@ -754,12 +754,13 @@ void TMainForm::About1Click() {
 
 void TMainForm::StartRssiMonitor() {
   if (!FContext) return;
-  const QString dir = Q(Context().ExeDir) + "SLU RSSI Mon/";
   const TComPort& port = Context().Port();
+  // The port as the settings name it: a number (COM n) or a device path.
   const QString portText =
-      port.DevicePath().empty() ? QString::number(port.PortNumber()) : Q(port.DevicePath());
-  QProcess::startDetached(dir + "SLU_RSSI_Monitor", {"Port:" + portText, "Delay:500", "AutoRSSI:"},
-                          dir);
+      port.PortNumber() >= 1 ? QString::number(port.PortNumber()) : Q(port.DevicePath());
+  const QString error =
+      StartRssiTool(Q(Context().ExeDir), portText, Context().Session().StationAddress);
+  if (!error.isEmpty()) ShowErrorBox(error.toStdString());
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@ constexpr int kFrameGapMs = 100;
 // Addresses of the live values a unit keeps moving.
 constexpr std::uint32_t kFieldClock = 1472;   // ms, s, min, h, day, month, year, weekday
 constexpr std::uint32_t kFieldUptime = 1502;  // 32-bit seconds counter
+constexpr std::uint32_t kFieldRssi = 1308;    // last RSSI received (positive magnitude)
 constexpr std::uint32_t kHubClock = 1377;     // s, min, h, day, month, year, weekday
 constexpr std::uint16_t kHubStatusRegisters = 0x2000;
 constexpr std::uint16_t kHubClockRegisters = 0x3008;
@@ -496,6 +497,14 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
           std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - upSince).count();
       m.PokeValue(kFieldUptime, 4, static_cast<std::uint32_t>(up));
     }
+    if (status.rxTest && Overlaps(address, count, kFieldRssi, 1)) {
+      // The receive test listens all the time: the level wanders between
+      // -62 and -98 dBm, a few dB from one reading to the next.
+      int level = m.Peek(kFieldRssi);
+      if (level < 62 || level > 98) level = 80;
+      std::uniform_int_distribution<int> step(-4, 4);
+      m.Poke(kFieldRssi, static_cast<std::uint8_t>(std::clamp(level + step(rng), 62, 98)));
+    }
     return;
   }
   if (Overlaps(address, count, kHubClock, 7))
@@ -555,7 +564,7 @@ void UnitSimulator::Impl::AfterWrite(std::uint32_t address, const Bytes& data) {
 void UnitSimulator::Impl::Restart() {
   ++status.restarts;
   upSince = Clock::now();
-  status.txTest = status.hubTxTest = status.hubRxTest = false;
+  status.txTest = status.rxTest = status.hubTxTest = status.hubRxTest = false;
   if (setup.kind == UnitKind::Hub && hubConfigPending) {
     // The configuration sent to its shadow page takes effect now.
     setup.memory.PokeBlock(80, setup.memory.PeekBlock(65104, 47));
@@ -575,6 +584,9 @@ void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
       break;
     case 1:
       if (!hub) status.txTest = true;
+      break;
+    case 2:
+      if (!hub) status.rxTest = true;
       break;
     case 4:
       if (!hub) {
@@ -621,6 +633,12 @@ void UnitSimulator::Impl::Order(std::uint8_t code, std::uint32_t parameter) {
       break;
     case 18:
       if (hub) status.hubRxTest = parameter != 0;
+      break;
+    case 19:
+      if (!hub) {
+        ++status.resets;
+        Restart();
+      }
       break;
     case 22:
       if (hub) {

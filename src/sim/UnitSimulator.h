@@ -71,9 +71,11 @@ struct OrderRecord {
 // Visible state that is not memory.
 struct UnitStatus {
   bool txTest = false;      // field-unit transmit test (orders 1 / 0)
+  bool rxTest = false;      // field-unit receive test (order 2; ended by a reset)
   bool hubTxTest = false;   // hub transmit test (order 15)
   bool hubRxTest = false;   // hub receive test (order 18)
   int restarts = 0;         // orders 14 and confirmed 17
+  int resets = 0;           // field-unit order 19 (also counted in restarts)
   int ramClears = 0;        // order 16
   int historyClears = 0;    // order 24
   int pollingResets = 0;    // order 22

@@ -733,3 +733,38 @@ TEST_F(FileMenuTest, EveryRefusalIsShownInTheErrorBox) {
   EXPECT_TRUE(missing.first.contains("gone.pfl")) << missing.first.toStdString();
   EXPECT_EQ(missing.second, QMessageBox::Critical);
 }
+
+TEST_F(MainFormTest, RxTestStartsTheDiagnosticsProgramWithThePortAndUnitAddress) {
+  TMainForm& main = Form();
+  QTemporaryDir suite;
+  const QString folder = suite.path() + "/SLU RSSI Mon";
+  QDir().mkpath(folder);
+  {
+    QFile f(folder + "/SLU_RSSI_Monitor");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$PWD/args.tmp\"\nmv \"$PWD/args.tmp\" "
+        "\"$PWD/args.txt\"\n");
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const std::string savedExeDir = main.Context().ExeDir;
+  main.Context().ExeDir = suite.path().toStdString() + "/";
+  Session().StationAddress = 0x0C01;
+  main.StartRssiMonitor();
+  const QString out = folder + "/args.txt";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000));
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
+            QStringList({"Port:3", "Unidad:0C01", "Delay:500", "AutoRSSI:"}));
+  EXPECT_EQ(MessageBox(), nullptr);
+
+  // Without the program: a message naming where it was looked for.
+  main.Context().ExeDir = suite.path().toStdString() + "/elsewhere/";
+  main.StartRssiMonitor();
+  auto* box = qobject_cast<QMessageBox*>(MessageBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->text().contains(suite.path() + "/elsewhere/SLU RSSI Mon/SLU_RSSI_Monitor"));
+  main.Context().ExeDir = savedExeDir;
+  Session().StationAddress = -1;
+}

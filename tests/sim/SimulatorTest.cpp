@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "SimLine.h"
 #include "sim/HistoryLog.h"
@@ -159,6 +160,27 @@ TEST_F(SimulatorTest, FieldUnitOrdersChangeTheUnit) {
   ASSERT_EQ(unit->Orders().size(), 9u);
   EXPECT_EQ(unit->Orders()[2].code, 4);
   EXPECT_EQ(unit->Orders()[2].parameter, 0x0009u);
+}
+
+TEST_F(SimulatorTest, FieldUnitReceiveTestMovesTheRssiUntilAReset) {
+  Open(72);
+  unit->Poke(1308, 72);
+  EXPECT_EQ(ReadBack(1308, 1), Bytes({72}));  // no test: the last RSSI stays
+  Ack(Order(kStation, 2, 0));
+  EXPECT_TRUE(unit->Status().rxTest);
+  std::set<int> seen;
+  for (int i = 0; i < 20; ++i) {
+    const Bytes b = ReadBack(1308, 1);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_GE(b[0], 62);
+    EXPECT_LE(b[0], 98);
+    seen.insert(b[0]);
+  }
+  EXPECT_GT(seen.size(), 3u);
+  Ack(Order(kStation, 19, 0));
+  EXPECT_FALSE(unit->Status().rxTest);
+  EXPECT_EQ(unit->Status().resets, 1);
+  EXPECT_EQ(unit->Status().restarts, 1);
 }
 
 TEST_F(SimulatorTest, ClearingTheHistoryEmptiesTheRing) {
