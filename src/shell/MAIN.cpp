@@ -26,6 +26,7 @@
 #include <cstdlib>
 
 #include "monitors/RssiToolStart.h"
+#include "monitors/UrssiGraph.h"
 #include "shell/AppContext.h"
 #include "shell/PortClient.h"
 #include "shell/ShellRules.h"
@@ -675,6 +676,12 @@ void TMainForm::Button1Click() {
 }
 
 void TMainForm::Button7Click() { SluAction("TfTxTest"); }
+void TMainForm::OpenTxTest() { Button7Click(); }
+
+TRSSIgraph* TMainForm::RssiGraph() {
+  if (!FRssiGraph) FRssiGraph = new TRSSIgraph(SuiteRssiGraphOptions(), this);
+  return FRssiGraph;
+}
 void TMainForm::Button10Click() { SluAction("TfCorrigeRegRadio"); }
 
 void TMainForm::Button11Click() {
@@ -829,6 +836,7 @@ void TMainForm::SaveAtExit() {
     if (!error.empty()) QMessageBox::warning(this, FCaption, Q(error));
   }
   if (FTerminal) FTerminal->close();
+  if (FRssiGraph) FRssiGraph->hide();
 }
 
 }  // namespace verdalo
