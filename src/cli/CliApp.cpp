@@ -6,6 +6,7 @@
 
 #include "Version.h"
 #include "cli/CliConnect.h"
+#include "cli/CliMonitor.h"
 #include "cli/CmdProfile.h"
 
 namespace verdalo::cli {
@@ -97,6 +98,7 @@ std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
   AddPortsCommand(*app, context);
   AddConnectCommand(*app, context);
   AddProfileCommands(*app, context);
+  AddMonitorCommand(*app, context);
   return app;
 }
 

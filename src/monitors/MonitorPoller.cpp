@@ -45,11 +45,15 @@ void TMonitorPoller::ListEnded() {
 void TMonitorPoller::PostLaunch() {
   std::weak_ptr<TMonitorPoller*> alive = FAlive;
   const unsigned run = FRun;
-  FDispatcher.Post([alive, run] {
+  auto launch = [alive, run] {
     auto self = alive.lock();
     if (!self || (*self)->FRun != run) return;
     (*self)->Launch();
-  });
+  };
+  if (FCyclePause > 0 && FCycles > 0)
+    FDispatcher.PostDelayed(FCyclePause, launch);
+  else
+    FDispatcher.Post(launch);
 }
 
 void TMonitorPoller::Launch() {

@@ -53,6 +53,8 @@ class TMonitorPoller {
   int CyclesLaunched() const { return FCycles; }
   int WatchdogRelaunches() const { return FRelaunches; }
   int WatchdogMs() const { return FWatchdogMs; }
+  // A pause between the end of a list and the next cycle (0: at once).
+  void SetCyclePause(int ms) { FCyclePause = ms; }
   void SetWatchdogMs(int ms) { FWatchdogMs = ms; }
 
  private:
@@ -71,6 +73,7 @@ class TMonitorPoller {
   int FCycles = 0;
   int FRelaunches = 0;
   int FWatchdogMs = kWatchdogMs;
+  int FCyclePause = 0;
   // Bumped at every Start and Stop: continuations of an earlier run do nothing.
   unsigned FRun = 0;
   std::shared_ptr<TMonitorPoller*> FAlive;
