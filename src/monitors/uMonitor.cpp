@@ -75,7 +75,7 @@ TfMonitor::TfMonitor(MonitorWindowEnv env, QWidget* parent)
   FRun = std::make_unique<monitor::TMonitorRun>(*FEnv.seq, *FEnv.session, *this);
   BuildWindow();
   move(FEnv.left, 10);
-  resize(760, FEnv.height > 200 ? FEnv.height : 640);
+  resize(780, FEnv.height > 200 ? FEnv.height : 700);
   if (FEnv.shell) FEnv.shell->ShowStatus("Monitor Start");
   ShowCleared();
   const int station = FEnv.session->StationAddress;
@@ -199,7 +199,8 @@ void TfMonitor::BuildWindow() {
       pDI[k] = Field(Sections[1], QString("pDI%1").arg(k + 1), 40);
       pDI[k]->setAlignment(Qt::AlignCenter);
       pDI[k]->setToolTip(QString("Digital Input %1").arg(k + 1));
-      g->addWidget(new QLabel(QString::number(k + 1), Sections[1]), k / 4, 2 * (k % 4));
+      DICap[k] = new QLabel(QString::number(k + 1), Sections[1]);
+      g->addWidget(DICap[k], k / 4, 2 * (k % 4));
       g->addWidget(pDI[k], k / 4, 2 * (k % 4) + 1);
     }
   }
@@ -210,8 +211,9 @@ void TfMonitor::BuildWindow() {
       QLabel*& f = s == 2 ? pT[k] : pC[k];
       f = Field(Sections[static_cast<std::size_t>(s)], QString(s == 2 ? "pT%1" : "pC%1").arg(k + 1),
                 s == 2 ? 110 : 150);
-      g->addWidget(new QLabel(QString("%1").arg(k + 1), Sections[static_cast<std::size_t>(s)]),
-                   k / 2, 2 * (k % 2));
+      QLabel*& cap = s == 2 ? TCap[k] : CCap[k];
+      cap = new QLabel(QString("%1").arg(k + 1), Sections[static_cast<std::size_t>(s)]);
+      g->addWidget(cap, k / 2, 2 * (k % 2));
       g->addWidget(f, k / 2, 2 * (k % 2) + 1);
     }
   }
@@ -229,7 +231,8 @@ void TfMonitor::BuildWindow() {
     g->addWidget(new QLabel("OvP", Sections[4]), 0, 5);
     for (int k = 0; k < 16; ++k) {
       const int row = k + 1;
-      g->addWidget(new QLabel(QString::number(k + 1), Sections[4]), row, 0);
+      OutCap[k] = new QLabel(QString::number(k + 1), Sections[4]);
+      g->addWidget(OutCap[k], row, 0);
       BOn[k] = new QPushButton("ON", Sections[4]);
       BOff[k] = new QPushButton("OFF", Sections[4]);
       BOn[k]->setObjectName(QString("BOn%1").arg(k + 1));
@@ -370,9 +373,13 @@ void TfMonitor::LayOut() {
   const int model = FRun->Model();
   for (int k = 0; k < 16; ++k) {
     pDI[k]->setVisible(slu.DigitalInputs > k);
+    DICap[k]->setVisible(slu.DigitalInputs > k);
     pT[k]->setVisible(slu.Totalizers > k);
+    TCap[k]->setVisible(slu.Totalizers > k);
     pC[k]->setVisible(slu.FlowMeters > k);
+    CCap[k]->setVisible(slu.FlowMeters > k);
     const bool out = slu.Outputs > k;
+    OutCap[k]->setVisible(out);
     BOn[k]->setVisible(out);
     BOff[k]->setVisible(out);
     SOut[k]->setVisible(out);

@@ -86,6 +86,8 @@ class TfMonitor : public QWidget, public IPortClient, public monitor::IMonitorVi
   std::array<QCheckBox*, 8> CheckBoxes{};
   std::array<QGroupBox*, 8> Sections{};
   std::array<QLabel*, 16> pDI{};
+  // Row numbers beside the digital inputs, totalizers, flow meters, outputs.
+  std::array<QLabel*, 16> DICap{}, TCap{}, CCap{}, OutCap{};
   std::array<QLabel*, 16> pT{};
   std::array<QLabel*, 16> pC{};
   std::array<QFrame*, 8> pAI{};

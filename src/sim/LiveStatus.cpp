@@ -40,7 +40,7 @@ void AdvanceFieldStatus(UnitMemory& m, int model, std::int64_t ticks, std::mt199
     for (int n = 1; n <= totalizers; ++n)
       if (Flowing(m, model, n)) Count(m, model, n, ticks * kCountsPerSecond / 10);
   }
-  m.Poke(1308, Wander(m.Peek(1308), 55, 95, rng));
+  m.Poke(1308, Wander(m.Peek(1308), 60, 88, rng));
   m.Poke(1353, Wander(m.Peek(1353), 40, 80, rng));
 }
 
