@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/CliConnect.h"
+#include "cli/CliMonitor.h"
 #include "cli/CmdFirmware.h"
 #include "cli/CmdProfile.h"
 #include "version/VersionInfo.h"
@@ -123,6 +124,7 @@ std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
   AddProfileCommands(*app, context);
   AddFirmwareCommand(*app, context);
   for (CommandAdder add : RegisteredCommands()) add(*app, context);
+  AddMonitorCommand(*app, context);
   return app;
 }
 

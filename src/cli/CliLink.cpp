@@ -121,6 +121,7 @@ int CliLink::Open(const std::string& exeDir) {
     const int model =
         o.device.demoModel >= 0 ? o.device.demoModel : (o.hub ? kDemoHubModel : kDemoFieldModel);
     FDemo = std::make_unique<sim::UnitSimulator>(model);
+    FDemo->SetLiveStatus(true);  // a monitor sees it at work
     std::string why;
     if (!FDemo->Start(&why)) {
       FErr << "verdalo: the simulated unit could not start: " << why << "\n";

@@ -5,7 +5,10 @@
 namespace verdalo {
 
 TDemoUnit::TDemoUnit(int modelCode)
-    : FModel(modelCode), FUnit(std::make_unique<sim::UnitSimulator>(modelCode)) {}
+    : FModel(modelCode), FUnit(std::make_unique<sim::UnitSimulator>(modelCode)) {
+  // The monitor shows a unit at work: counting, radio readings moving.
+  FUnit->SetLiveStatus(true);
+}
 
 TDemoUnit::~TDemoUnit() = default;
 

@@ -26,6 +26,7 @@
 #include <cstdlib>
 
 #include "monitors/RssiToolStart.h"
+#include "monitors/UrssiGraph.h"
 #include "shell/AppContext.h"
 #include "shell/PortClient.h"
 #include "shell/ShellRules.h"
@@ -683,8 +684,8 @@ void TMainForm::Button5Click() {
 void TMainForm::AfterConnect() {
   const UnitImage& image = Context().Session().Image;
   if (!image.SluPresent()) return;
-  // The correction window comes with the radio tests; until it is there the
-  // check has nothing to open.
+  // Units of the serial ranges that need it get their radio register
+  // corrected at once.
   if (NeedsRadioRegisterCorrection(image) && HasWindow("TfCorrigeRegRadio")) Button10Click();
 }
 
@@ -704,6 +705,12 @@ void TMainForm::Button1Click() {
 }
 
 void TMainForm::Button7Click() { SluAction("TfTxTest"); }
+void TMainForm::OpenTxTest() { Button7Click(); }
+
+TRSSIgraph* TMainForm::RssiGraph() {
+  if (!FRssiGraph) FRssiGraph = new TRSSIgraph(SuiteRssiGraphOptions(), this);
+  return FRssiGraph;
+}
 void TMainForm::Button10Click() { SluAction("TfCorrigeRegRadio"); }
 
 void TMainForm::Button11Click() {
@@ -893,6 +900,7 @@ void TMainForm::SaveAtExit() {
     if (!error.empty()) QMessageBox::warning(this, FCaption, Q(error));
   }
   if (FTerminal) FTerminal->close();
+  if (FRssiGraph) FRssiGraph->hide();
 }
 
 }  // namespace verdalo

@@ -38,6 +38,7 @@ class TMainForm;
 class TfTerminal;
 class TfPort;
 class TfAbout;
+class TRSSIgraph;
 
 // Makes a child window; its objectName is its window name ("fMonitor"), by
 // which port events reach it. The main window puts it in an MDI sub-window
@@ -111,6 +112,11 @@ class TMainForm : public QMainWindow, public IShellHost {
   void OpenCalibAna();
   // Starts the radio diagnostics tool on the current port.
   void StartRssiMonitor();
+  // The field unit's transmit test (same checks as its button), opened by
+  // the monitor once it is gone.
+  void OpenTxTest();
+  // The RSSI graph, kept for the whole run and only shown and hidden.
+  TRSSIgraph* RssiGraph();
 
   TfTerminal* Terminal() const { return FTerminal; }
   TfPort* PortDialog() const { return FPortDialog; }
@@ -226,6 +232,7 @@ class TMainForm : public QMainWindow, public IShellHost {
   TfTerminal* FTerminal = nullptr;
   TfPort* FPortDialog = nullptr;
   TfAbout* FAbout = nullptr;
+  TRSSIgraph* FRssiGraph = nullptr;
   bool FShuttingDown = false;
   bool FReadyToClose = false;
   bool FQuitConfirmed = false;  // a child that held the quit was answered yes

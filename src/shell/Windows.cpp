@@ -1,6 +1,7 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
 #include <QPointer>
+#include <QTimer>
 #include <cctype>
 
 #include "editors/EntryRules.h"
@@ -9,6 +10,12 @@
 #include "editors/uConfigSlu.h"
 #include "firmware/UFirmwareUpdate.h"
 #include "hubdata/UVariablesHCU.h"
+#include "monitors/UrssiGraph.h"
+#include "monitors/uCorrigeRegRadio.h"
+#include "monitors/uMonitor.h"
+#include "monitors/uRxTestHCU.h"
+#include "monitors/uTxTest.h"
+#include "monitors/uTxTestHCU.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uCreaPerfil.h"
@@ -116,6 +123,58 @@ void RegisterWindows(TMainForm& form) {
     const int station = c.Session().StationAddress;
     return new hubdata::TFVariablesHCU(port, static_cast<std::uint16_t>(station < 0 ? 0 : station),
                                        QString::fromStdString(c.DataDir + "Profiles/"));
+  });
+
+  // The field-unit monitor polls from the moment it opens.
+  form.RegisterWindow("TfMonitor", [](TAppContext& c, TMainForm& f) -> QWidget* {
+    MonitorWindowEnv env;
+    env.seq = &c.Secuencia();
+    env.session = &c.Session();
+    env.shell = &c.Shell();
+    env.enterValue = &c.EnterValue();
+    env.graph = f.RssiGraph();
+    env.graphOwner = &f;
+    env.confirmations = c.Confirmations;
+    env.sections = &c.MonitorSections;
+    env.height = c.Settings().IntLine(settings_line::kMonitorHeight).value_or(0);
+    env.heightChanged = [&c](int h) {
+      c.Settings().SetLine(settings_line::kMonitorHeight, std::to_string(h));
+    };
+    QPointer<TMainForm> main(&f);
+    env.startRxTool = [main] {
+      if (main) main->StartRssiMonitor();
+    };
+    // The transmit test opens half a second after the monitor is gone.
+    env.openTxTest = [main] {
+      if (!main) return;
+      QTimer::singleShot(500, main.data(), [main] {
+        if (main) main->OpenTxTest();
+      });
+    };
+    auto* w = new TfMonitor(std::move(env));
+    w->Start();
+    return w;
+  });
+  // The radio tests switch their mode on as they open.
+  form.RegisterWindow("TfTxTest", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfTxTest(c.Secuencia());
+    w->Start();
+    return w;
+  });
+  form.RegisterWindow("TfTxTestHCU", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfTxTestHCU(c.Secuencia());
+    w->Start();
+    return w;
+  });
+  form.RegisterWindow("TfRxTestHCU", [](TAppContext& c, TMainForm& f) -> QWidget* {
+    auto* w = new TfRxTestHCU(c.Secuencia(), f.RssiGraph(), &f);
+    w->Start();
+    return w;
+  });
+  form.RegisterWindow("TfCorrigeRegRadio", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfCorrigeRegRadio(c.Secuencia());
+    w->Start();
+    return w;
   });
 }
 

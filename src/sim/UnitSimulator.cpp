@@ -23,6 +23,7 @@
 #include "sim/Crc16.h"
 #include "sim/FrameReader.h"
 #include "sim/HistoryLog.h"
+#include "sim/LiveStatus.h"
 
 namespace verdalo::sim {
 
@@ -192,6 +193,10 @@ struct UnitSimulator::Impl {
   int analog1 = -1;
   bool faultyCalibration = false;
   bool withholdReply = false;
+  // The status block moving with time (off: it keeps its values).
+  bool live = false;
+  Clock::time_point liveSince = Clock::now();
+  std::int64_t liveTicksDone = 0;
 
   // The pty and the serving thread.
   int master = -1;
@@ -501,6 +506,13 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
       clock.insert(clock.begin(), static_cast<std::uint8_t>(ms * 255 / 1000));
       m.PokeBlock(kFieldClock, clock);
     }
+    if (live && Overlaps(address, count, 1296, 230)) {
+      const std::int64_t ticks =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - liveSince).count() /
+          100;
+      AdvanceFieldStatus(m, Model(), ticks - liveTicksDone, rng);
+      liveTicksDone = ticks;
+    }
     if (Overlaps(address, count, kFieldUptime, 4)) {
       const auto up =
           std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - upSince).count();
@@ -566,6 +578,8 @@ void UnitSimulator::Impl::AfterWrite(std::uint32_t address, const Bytes& data) {
     return;
   }
   if (!hub && address == kFieldClock && data.size() == 8) SetClockFrom(kFieldClock);
+  if (!hub && address == kAlarmResetAddress && data == Bytes{0, 0})
+    ResetOverflowAlarms(setup.memory, Model());
   if (hub && Overlaps(address, data.size(), 65104, 47)) hubConfigPending = true;
 }
 
@@ -990,6 +1004,19 @@ void UnitSimulator::SetAnalog1Reading(int microAmps) {
 void UnitSimulator::SetFaultyCalibrationStore(bool faulty) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->faultyCalibration = faulty;
+}
+
+void UnitSimulator::SetLiveStatus(bool live) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->live = live;
+  impl_->liveSince = Clock::now();
+  impl_->liveTicksDone = 0;
+}
+
+bool UnitSimulator::RaiseAlarm(int output, bool overpressure) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  if (impl_->setup.kind != UnitKind::Field) return false;
+  return RaiseFieldAlarm(impl_->setup.memory, impl_->Model(), output, overpressure);
 }
 
 void UnitSimulator::SetSilent(bool silent) {

@@ -174,6 +174,13 @@ class UnitSimulator {
   // its read-back differs from what was written.
   void SetAnalog1Reading(int microAmps);
   void SetFaultyCalibrationStore(bool faulty);
+  // A field unit's status block moves with time: totalizers count while
+  // their meter has flow, the radio readings wander (off by default: the
+  // block keeps its values).
+  void SetLiveStatus(bool live);
+  // Raises the overflow (or overpressure) alarm of output 1..16; false when
+  // the unit has no such alarm. The monitor's reset writes clear it.
+  bool RaiseAlarm(int output, bool overpressure = false);
 
   // A silent unit reads every request and answers none.
   void SetSilent(bool silent);

@@ -40,6 +40,10 @@ const char kUsage[] =
     "  --late MS           delay of a late reply (default 1000)\n"
     "  --silent            never answer\n"
     "  --analog1 UA        analog input 1 measures UA microamperes (calibration)\n"
+    "  --still             keep the status block as it is (by default totalizers\n"
+    "                      count with flow and the radio readings wander)\n"
+    "  --alarm LIST        raise alarms: outputs with an overflow alarm, \"p\" before\n"
+    "                      an output for an overpressure alarm, e.g. 2,5,p1\n"
     "  --transcript        print every request and reply with a timestamp\n"
     "  --version           the version and the git revision\n"
     "  --help              this text\n";
@@ -58,14 +62,34 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// "2,5,p1": overflow alarms of outputs 2 and 5, overpressure alarm of output 1.
+bool RaiseAlarms(verdalo::sim::UnitSimulator& unit, const std::string& list, std::string* error) {
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const std::size_t comma = list.find(',', start);
+    std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? list.size() : comma + 1;
+    const bool pressure = !item.empty() && (item[0] == 'p' || item[0] == 'P');
+    if (pressure) item.erase(0, 1);
+    long output = 0;
+    if (!Number(item.c_str(), 1, 16, 10, &output) ||
+        !unit.RaiseAlarm(static_cast<int>(output), pressure)) {
+      *error = "--alarm: no such alarm on this unit: " + item;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace verdalo::sim;
   long analog1 = -1;
   long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1, hubFirmware = -1;
-  std::string profile, dump, saveDump, link, faults;
-  bool silent = false, transcript = false, parity = false;
+  std::string profile, dump, saveDump, link, faults, alarms;
+  bool silent = false, transcript = false, parity = false, still = false;
 
   struct NumberOption {
     const char* name;
@@ -92,14 +116,16 @@ int main(int argc, char** argv) {
   const TextOption texts[] = {
       {"--profile", &profile, "a file"},    {"--dump", &dump, "a file"},
       {"--save-dump", &saveDump, "a file"}, {"--link", &link, "a path"},
-      {"--fault", &faults, "a list"},
+      {"--fault", &faults, "a list"},       {"--alarm", &alarms, "a list"},
   };
   struct FlagOption {
     const char* name;
     bool* value;
   };
-  const FlagOption flags[] = {
-      {"--parity", &parity}, {"--silent", &silent}, {"--transcript", &transcript}};
+  const FlagOption flags[] = {{"--parity", &parity},
+                              {"--silent", &silent},
+                              {"--transcript", &transcript},
+                              {"--still", &still}};
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -174,6 +200,8 @@ int main(int argc, char** argv) {
   unit.SetTurnaround(static_cast<int>(turnaround));
   unit.SetSilent(silent);
   if (analog1 >= 0) unit.SetAnalog1Reading(static_cast<int>(analog1));
+  unit.SetLiveStatus(!still);
+  if (!RaiseAlarms(unit, alarms, &error)) return Fail(error);
   std::mutex outMutex;
   if (transcript) {
     unit.SetTranscript([&outMutex](const std::string& line) {
