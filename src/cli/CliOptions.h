@@ -36,7 +36,7 @@ struct ConnectOptions {
   std::optional<int> remoteAddress;  // --remote A-B (hubs)
   bool trace = false;
   std::optional<std::string> traceFile;  // every frame, time-stamped, to this file
-  bool config = false;  // --config: print the unit's settings after the summary
+  bool config = false;                   // --config: print the unit's settings after the summary
   std::optional<std::string> settingsFile;
   bool json = false;  // commands that print a summary: print it as one JSON object
 };
