@@ -509,6 +509,7 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
   }
   if (Overlaps(address, count, kHubClock, 7))
     m.PokeBlock(kHubClock, ClockBytes(nowT + hubClockOffset));
+  if (live && !status.hubRxTest && Overlaps(address, count, 1361, 3)) AdvanceHubStatus(m, rng);
   if (status.hubRxTest && Overlaps(address, count, 1361, 1)) {
     std::uniform_int_distribution<int> rssi(62, 98);
     m.Poke(1361, static_cast<std::uint8_t>(rssi(rng)));
