@@ -655,8 +655,8 @@ void TMainForm::Button5Click() {
 void TMainForm::AfterConnect() {
   const UnitImage& image = Context().Session().Image;
   if (!image.SluPresent()) return;
-  // The correction window comes with the radio tests; until it is there the
-  // check has nothing to open.
+  // Units of the serial ranges that need it get their radio register
+  // corrected at once.
   if (NeedsRadioRegisterCorrection(image) && HasWindow("TfCorrigeRegRadio")) Button10Click();
 }
 

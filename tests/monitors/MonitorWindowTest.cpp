@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -114,6 +115,24 @@ TEST_F(MonitorWindow, OutputSwitchedFromTheWindowReachesTheUnit) {
   EXPECT_FALSE(w->BOff[1]->isChecked());
   w->BSol->click();
   ASSERT_TRUE(Spin(rig, [&] { return rig.unit.Snapshot().PeekValue(1488, 2) == 0x0002u; }));
+  w->close();
+  ASSERT_TRUE(Spin(rig, [&] { return w.isNull(); }));
+}
+
+TEST_F(MonitorWindow, TotalizerEnteredInTheDialogIsWrittenToTheUnit) {
+  QPointer<TfMonitor> w = Open();
+  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Polls() >= 1; }));
+  w->TotalizerClick(3);
+  ASSERT_TRUE(enter.IsRunning());
+  EXPECT_EQ(enter.windowTitle(), "Totalizer Value");
+  EXPECT_EQ(enter.Label1->text(), "Enter new value for Totalizer 3 :");
+  EXPECT_EQ(enter.Label3->text(), "Allowed range : from 0 to 99999999");
+  enter.Edit1->setText("5000000");
+  enter.Button1->click();
+  EXPECT_EQ(w->pT[2]->text(), "0 5 0 0 0 0 0 0");
+  ASSERT_TRUE(Spin(rig, [&] { return !w->Run().Requests().TotalizerPending[2]; }));
+  const auto hi = rig.unit.Snapshot().PeekValue(1368, 2);
+  EXPECT_EQ(hi, 500u);
   w->close();
   ASSERT_TRUE(Spin(rig, [&] { return w.isNull(); }));
 }
