@@ -168,8 +168,11 @@ nlohmann::json SmallUnitJson(const TSession& s, const monitor::SmallUnitView& v,
     j["user_totalizers"] = users;
   } else {
     nlohmann::json totals = nlohmann::json::array();
-    for (int n = 1; n <= s.Slu.Totalizers && n <= 16; ++n)
-      totals.push_back(TextOrNull(v.Base.Totalizer[static_cast<std::size_t>(n - 1)]));
+    for (int n = 1; n <= s.Slu.Totalizers && n <= 16; ++n) {
+      // One word per totalizer on this unit.
+      const int w = monitor::WordAt(s.Image, 1360 + 2 * (n - 1));
+      totals.push_back(w < 0 || w > 9999 ? nlohmann::json() : nlohmann::json(w));
+    }
     j["totalizers"] = totals;
     nlohmann::json probe = nlohmann::json::array();
     for (std::size_t n = 0; n < 4; ++n)

@@ -114,14 +114,4 @@ int HubRssiBar(int magnitude, int barFrameWidth);
 // The hub status image in the UnitImage; the model is hub config address 10.
 HubView BuildHubView(const UnitImage& image, int stationAddress, int barFrameWidth = 120);
 
-// ---- RSSI graph zoom entry ----
-
-// The zoom typed into the zoom dialog: a positive integer, or the message
-// that refuses it.
-struct ZoomEntry {
-  int Zoom = 0;
-  std::string Error;
-};
-ZoomEntry ParseZoom(const std::string& text);
-
 }  // namespace verdalo::monitor
