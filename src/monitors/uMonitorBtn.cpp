@@ -62,11 +62,12 @@ TfSmallUnitMonitor::TfSmallUnitMonitor(MonitorWindowEnv env, QWidget* parent)
     }
   }
   LOverflow->hide();
+  for (QLabel* l : Sections[4]->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (l->text() == "OvP") l->setText({});
   // The set-time button only for a unit in offline operation.
   const int mode = Env().session->Image.At(601);
   BSetTime->setEnabled(mode >= 0 && ((mode >> 2) & 1));
-  const int height = monitor::SmallUnitSolenoidHeight(Env().session->Slu.Outputs);
-  if (height > 0) Sections[4]->setMinimumHeight(height);
+  // The Solenoids section takes the height its rows need (at most 12).
   ShowSections();
   RefreshExtras();
 }

@@ -492,7 +492,8 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
       AdvanceFieldStatus(m, Model(), ticks - liveTicksDone, rng);
       liveTicksDone = ticks;
     }
-    if (Overlaps(address, count, kFieldUptime, 4)) {
+    // The push-button unit keeps its user totalizers there instead.
+    if (Model() != 26 && Overlaps(address, count, kFieldUptime, 4)) {
       const auto up =
           std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - upSince).count();
       m.PokeValue(kFieldUptime, 4, static_cast<std::uint32_t>(up));
