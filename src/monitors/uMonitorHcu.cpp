@@ -44,7 +44,7 @@ QLabel* Field(QWidget* parent, const QString& name, int width = 150) {
   return l;
 }
 
-constexpr int kBarFrame = 150;
+constexpr int kBarFrame = 110;
 
 const char kTxQuestion[] =
     "Are you sure you want to do a TX Test?\r\rBy doing a TX test, this HCU Unit will make a long  "
@@ -93,7 +93,7 @@ TfMonitorHcu::TfMonitorHcu(HubMonitorEnv env, QWidget* parent)
   auto* g1 = new QGridLayout(GroupBox1);
   auto row1 = [&](int r, const char* caption, QLabel*& f, const char* name) {
     g1->addWidget(new QLabel(caption, GroupBox1), r, 0);
-    f = Field(GroupBox1, name, 220);
+    f = Field(GroupBox1, name, 180);
     g1->addWidget(f, r, 1);
   };
   row1(0, "Time :", StaticText18, "StaticText18");
@@ -167,7 +167,9 @@ TfMonitorHcu::TfMonitorHcu(HubMonitorEnv env, QWidget* parent)
   connect(BGraph, &QPushButton::clicked, this, &TfMonitorHcu::GraphClick);
   connect(BClose, &QPushButton::clicked, this, &QWidget::close);
 
-  setFixedWidth(410);
+  // 410 pixels wide, or what the fields need.
+  setMinimumWidth(410);
+  resize(410, sizeHint().height());
   move(FEnv.left, 10);
   if (FEnv.shell) FEnv.shell->ShowStatus("Monitor Start");
   // The cleared display, then the address.

@@ -137,7 +137,7 @@ TEST(HubWindow, ShowsTheHubSetsItsClockAndClosesMidCycle) {
   w->show();
   w->Start();
   EXPECT_EQ(w->objectName(), "fMonitorHcu");
-  EXPECT_EQ(w->width(), 410);
+  EXPECT_GE(w->width(), 410);
   ASSERT_TRUE(Spin(rig, [&] { return !w->stPower->text().isEmpty(); }));
   EXPECT_EQ(w->stPower->text(), "992 mW");
   EXPECT_EQ(
