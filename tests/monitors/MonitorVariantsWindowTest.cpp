@@ -74,6 +74,7 @@ class SmallUnitWindow : public ::testing::TestWithParam<int> {
     return w;
   }
 
+  QApplication& app = App();  // before any widget
   MonitorRig rig{GetParam()};
   TfEnterValue enter;
 };
