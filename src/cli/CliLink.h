@@ -77,6 +77,7 @@ class CliLink {
   TSecuencia& Sequencer() { return FSeq; }
   TSession& Session() { return FSession; }
   CliShell& Shell() { return FShell; }
+  TComPort& Port() { return FPort; }
   void Close() { FPort.Close(); }
 
  private:

@@ -11,6 +11,7 @@
 #include "cli/CliOptions.h"
 #include "model/Session.h"
 #include "monitors/MonitorDisplay.h"
+#include "monitors/MonitorVariants.h"
 
 namespace CLI {
 class App;
@@ -35,6 +36,15 @@ int RunMonitor(const MonitorOptions& options, const std::string& exeDir, std::os
 nlohmann::json MonitorJson(const TSession& session, const monitor::MonitorView& view, int cycle);
 // The same as a block of lines.
 std::string MonitorText(const TSession& session, const monitor::MonitorView& view, int cycle);
+
+// The push-button and e-Seep units: the field-unit forms with their own
+// voltage, alarm word, user totalizers or probe.
+nlohmann::json SmallUnitJson(const TSession& session, const monitor::SmallUnitView& view,
+                             int cycle);
+std::string SmallUnitText(const TSession& session, const monitor::SmallUnitView& view, int cycle);
+// The hub monitor's cycle.
+nlohmann::json HubMonitorJson(const monitor::HubView& view, int cycle);
+std::string HubMonitorText(const monitor::HubView& view, int cycle);
 
 void AddMonitorCommand(CLI::App& app, CommandContext& context);
 

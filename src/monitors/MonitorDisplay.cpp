@@ -148,17 +148,22 @@ std::string FlowText(const UnitImage& image, int model, int n) {
   }
   const int p = WordAt(image, (extended ? 1420 : 1408) + 2 * (n - 1));
   const int q = WordAt(image, (extended ? 1444 : 1440) + 2 * (n - 1));
+  return PulseFlowText(p, q, selector, kFieldUnitFlowMin);
+}
+
+std::string PulseFlowText(int p, int q, int selector, const FlowMinTable& min) {
   if (p < 0 || q < 0 || selector < 0) return {};
   const int i = selector & 0xF;
   // The pulse weight indices 10..15 have no constants: nothing to compute.
   if (i > 9) return kNoFlow;
   static constexpr int kK[10] = {16000, 8000, 4000, 2000, 1000, 32000, 64000, 128000, 500, 250};
-  static constexpr int kMin[10] = {3, 3, 3, 2, 2, 4, 8, 16, 2, 1};
+  const auto& kMin = min;
   const int m = std::max(p, q);
   int result = 255;
   if (m != 0) {
     const double x = kK[i] * 255.0 / 31.25 / m;
-    result = x < kMin[i] ? 0 : std::min(255, static_cast<int>(std::lround(x)));
+    result =
+        x < kMin[static_cast<std::size_t>(i)] ? 0 : std::min(255, static_cast<int>(std::lround(x)));
   }
   return std::to_string(result);
 }

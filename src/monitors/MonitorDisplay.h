@@ -59,6 +59,11 @@ std::string TotalizerText(const UnitImage& image, int model, int n);
 // The totalizer value for a write (0..99999999 or 0..9999); -1 when unknown.
 std::int64_t TotalizerValue(const UnitImage& image, int model, int n);
 std::string FlowText(const UnitImage& image, int model, int n);
+// The pulse-interval flow of words p, q with the meter's selector byte;
+// below its minimum for the pulse weight a flow shows 0.
+using FlowMinTable = std::array<int, 10>;
+inline constexpr FlowMinTable kFieldUnitFlowMin = {3, 3, 3, 2, 2, 4, 8, 16, 2, 1};
+std::string PulseFlowText(int p, int q, int selector, const FlowMinTable& min);
 std::string Volt12Text(int raw);
 std::string BatteryText(int raw);
 std::string TemperatureText(int raw);

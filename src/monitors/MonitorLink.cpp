@@ -78,4 +78,12 @@ Bytes TSequencerMonitorLink::ClockPayload() {
   return FHooks.ClockPayload ? FHooks.ClockPayload() : Bytes{};
 }
 
+void TSequencerMonitorLink::UserTotalizerWritten(int n) {
+  if (FHooks.UserTotalizerWritten) FHooks.UserTotalizerWritten(n);
+}
+
+OwnerWrite TSequencerMonitorLink::UserTotalizerPayload(int n) {
+  return FHooks.UserTotalizerPayload ? FHooks.UserTotalizerPayload(n) : OwnerWrite{};
+}
+
 }  // namespace verdalo::monitor

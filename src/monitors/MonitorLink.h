@@ -23,6 +23,8 @@ struct MonitorHooks {
   std::function<int()> OutputWord;
   std::function<OwnerWrite(int n)> TotalizerPayload;
   std::function<Bytes()> ClockPayload;
+  std::function<void(int n)> UserTotalizerWritten;  // user totalizer n
+  std::function<OwnerWrite(int n)> UserTotalizerPayload;
 };
 
 class TSequencerMonitorLink : public IMonitorLink, public IStepOwner {
@@ -53,6 +55,8 @@ class TSequencerMonitorLink : public IMonitorLink, public IStepOwner {
   int OutputCommandWord() override;
   OwnerWrite TotalizerPayload(int n) override;
   Bytes ClockPayload() override;
+  void UserTotalizerWritten(int n) override;
+  OwnerWrite UserTotalizerPayload(int n) override;
 
  private:
   void Release();

@@ -64,6 +64,7 @@ void TMonitorPoller::Launch() {
 }
 
 void TMonitorPoller::ArmWatchdog() {
+  if (FWatchdogMs <= 0) return;
   std::weak_ptr<TMonitorPoller*> alive = FAlive;
   const unsigned run = FRun;
   FDispatcher.PostDelayed(FWatchdogMs, [alive, run] {
@@ -78,7 +79,7 @@ void TMonitorPoller::WatchdogTick(unsigned run) {
     FEvents = 0;
   } else {
     // Not a single reply or timeout in a whole period: start afresh.
-    if (FStatus) FStatus("Monitor Sec Launcher On");
+    if (FStatus) FStatus(FWatchdogText);
     ++FRelaunches;
     FLink.StopList();
     FReady = true;

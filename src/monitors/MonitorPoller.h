@@ -55,7 +55,10 @@ class TMonitorPoller {
   int WatchdogMs() const { return FWatchdogMs; }
   // A pause between the end of a list and the next cycle (0: at once).
   void SetCyclePause(int ms) { FCyclePause = ms; }
+  // 0 runs without a watchdog: only the list's own end starts a cycle.
   void SetWatchdogMs(int ms) { FWatchdogMs = ms; }
+  // The status text shown when the watchdog relaunches a cycle.
+  void SetWatchdogText(std::string text) { FWatchdogText = std::move(text); }
 
  private:
   void Launch();
@@ -74,6 +77,7 @@ class TMonitorPoller {
   int FRelaunches = 0;
   int FWatchdogMs = kWatchdogMs;
   int FCyclePause = 0;
+  std::string FWatchdogText = "Monitor Sec Launcher On";
   // Bumped at every Start and Stop: continuations of an earlier run do nothing.
   unsigned FRun = 0;
   std::shared_ptr<TMonitorPoller*> FAlive;

@@ -2,45 +2,53 @@
 
 namespace verdalo::monitor {
 
-TMonitorRun::TMonitorRun(TSecuencia& seq, TSession& session, IMonitorView& view)
-    : FSeq(seq),
+TMonitorRun::TMonitorRun(TSecuencia& seq, TSession& session, IMonitorView& view,
+                         MonitorProfile profile)
+    : FProfile(std::move(profile)),
+      FSeq(seq),
       FSession(session),
       FViewSink(view),
       FView(ClearedView(session.ModelCode())),
       FClock(ClockPayloadNow),
-      FLink(seq, kWindowName, kTag,
+      FLink(seq, FProfile.WindowName, FProfile.Tag,
             MonitorHooks{
                 .ListEnded = [this] { FPoller.ListEnded(); },
                 .Refresh = [this] { Refresh(); },
-                .Acknowledged =
-                    [this](int step) {
-                      Acknowledge(FRequests, step);
-                      FViewSink.RequestsChanged();
-                    },
-                .TotalizerWritten =
-                    [this](int n) {
-                      monitor::TotalizerWritten(FRequests, n);
-                      FViewSink.RequestsChanged();
-                    },
+                .Acknowledged = [this](int step) { Acknowledged(step); },
+                .TotalizerWritten = [this](int n) { TotalizerWritten(n); },
                 .OutputWord = [this] { return FLast.OutputWord; },
-                .TotalizerPayload =
-                    [this](int n) {
-                      const auto i = static_cast<std::size_t>(n - 1);
-                      return monitor::TotalizerPayload(n, FRequests.TotalizerValue.at(i),
-                                                       ExtendedTotalizers(Model()));
-                    },
+                .TotalizerPayload = [this](int n) { return TotalizerPayload(n); },
                 .ClockPayload = [this] { return FClock(); },
+                .UserTotalizerWritten = [this](int n) { UserTotalizerWritten(n); },
+                .UserTotalizerPayload = [this](int n) { return UserTotalizerPayload(n); },
             }),
       FPoller(
           FLink, seq.Dispatcher(), [this] { return NextList(); },
           [this](const std::string& text) { FSeq.Shell().ShowStatus(text); }) {
   BuildAnalogTable(session.Image, session.ModelCode(), FAnalog);
+  FPoller.SetWatchdogMs(FProfile.WatchdogMs);
+  FPoller.SetWatchdogText(FProfile.StatusPrefix + " Sec Launcher On");
+}
+
+void TMonitorRun::Acknowledged(int step) {
+  Acknowledge(FRequests, step);
+  FViewSink.RequestsChanged();
+}
+
+void TMonitorRun::TotalizerWritten(int n) {
+  monitor::TotalizerWritten(FRequests, n);
+  FViewSink.RequestsChanged();
+}
+
+OwnerWrite TMonitorRun::TotalizerPayload(int n) {
+  const auto i = static_cast<std::size_t>(n - 1);
+  return monitor::TotalizerPayload(n, FRequests.TotalizerValue.at(i), ExtendedTotalizers(Model()));
 }
 
 TMonitorRun::~TMonitorRun() { Stop(); }
 
 void TMonitorRun::Start() {
-  FSeq.Shell().ShowStatus("Monitor Start");
+  FSeq.Shell().ShowStatus(FProfile.StatusPrefix + " Start");
   FPoller.Start();
 }
 
@@ -53,7 +61,7 @@ void TMonitorRun::Stop() {
 void TMonitorRun::PortData(const Bytes& reply) {
   if (!Monitoring()) return;
   FPoller.PortEvent();
-  FSeq.Shell().ShowStatus("Monitor Data In");
+  FSeq.Shell().ShowStatus(FProfile.StatusPrefix + " Data In");
   FViewSink.Activity(true);
   FLink.PortData(reply);
 }
@@ -61,7 +69,7 @@ void TMonitorRun::PortData(const Bytes& reply) {
 void TMonitorRun::PortTimeout() {
   if (!Monitoring()) return;
   FPoller.PortEvent();
-  FSeq.Shell().ShowStatus("Monitor Timeout");
+  FSeq.Shell().ShowStatus(FProfile.StatusPrefix + " Timeout");
   FViewSink.Activity(false);
   FLink.PortTimeout();
 }

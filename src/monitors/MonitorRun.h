@@ -27,14 +27,24 @@ class IMonitorView {
   virtual void Activity(bool /*reply*/) {}
 };
 
+// What sets one field-unit monitor apart from another on the shared cycle:
+// its window, the display its polls refresh, its status texts and whether a
+// watchdog relaunches a silent cycle.
+struct MonitorProfile {
+  std::string WindowName = "fMonitor";
+  int Tag = 1;
+  std::string StatusPrefix = "Monitor";  // "<prefix> Start", "<prefix> Data In", ...
+  int WatchdogMs = TMonitorPoller::kWatchdogMs;
+};
+
 class TMonitorRun {
  public:
   static constexpr const char* kWindowName = "fMonitor";
   static constexpr int kTag = 1;
 
-  TMonitorRun(TSecuencia& seq, TSession& session, IMonitorView& view);
+  TMonitorRun(TSecuencia& seq, TSession& session, IMonitorView& view, MonitorProfile profile = {});
   // Stops (the port closes) if still monitoring.
-  ~TMonitorRun();
+  virtual ~TMonitorRun();
   TMonitorRun(const TMonitorRun&) = delete;
   TMonitorRun& operator=(const TMonitorRun&) = delete;
 
@@ -54,6 +64,7 @@ class TMonitorRun {
   TAIn& AnalogTable() { return FAnalog; }
   const MonitorView& View() const { return FView; }
   TMonitorPoller& Poller() { return FPoller; }
+  const MonitorProfile& Profile() const { return FProfile; }
   TSequencerMonitorLink& Link() { return FLink; }
   int Model() const { return FSession.ModelCode(); }
   int Outputs() const { return FSession.Slu.Outputs; }
@@ -66,10 +77,24 @@ class TMonitorRun {
   // Where the clock write takes its time (default: the PC's, plus 100 ms).
   void SetClock(std::function<Bytes()> clock) { FClock = std::move(clock); }
 
- private:
-  std::string NextList();
-  void Refresh();
+ protected:
+  // This cycle's list, and the display update after a poll.
+  virtual std::string NextList();
+  virtual void Refresh();
+  // Replies to the monitor's actions.
+  virtual void Acknowledged(int step);
+  virtual void TotalizerWritten(int n);
+  virtual void UserTotalizerWritten(int /*n*/) {}
+  virtual OwnerWrite UserTotalizerPayload(int /*n*/) { return {}; }
+  virtual OwnerWrite TotalizerPayload(int n);
+  IMonitorView& Sink() { return FViewSink; }
+  TSession& Session() { return FSession; }
+  const BarFrames& Frames() const { return FFrames; }
+  void SetLast(const CycleChoice& c) { FLast = c; }
+  void CountPoll() { ++FPolls; }
 
+ private:
+  MonitorProfile FProfile;
   TSecuencia& FSeq;
   TSession& FSession;
   IMonitorView& FViewSink;

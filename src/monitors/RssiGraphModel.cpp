@@ -111,4 +111,22 @@ std::string RssiGraphModel::Csv() const {
   return out;
 }
 
+ZoomEntry ParseZoom(const std::string& text) {
+  ZoomEntry e;
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t");
+  const std::string t =
+      first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  bool digits = !t.empty() && t.size() <= 6;
+  for (char ch : t) digits = digits && ch >= '0' && ch <= '9';
+  const int zoom = digits ? std::atoi(t.c_str()) : 0;
+  if (zoom < 1) {
+    e.Error =
+        "'" + text + "' is not a valid zoom: enter a whole number of pixels per sample, 1 or more.";
+    return e;
+  }
+  e.Zoom = zoom;
+  return e;
+}
+
 }  // namespace verdalo

@@ -115,4 +115,12 @@ class RssiGraphModel {
   bool FRunning = true;
 };
 
+// The zoom typed into the graph's zoom dialog: a positive whole number, or
+// the message that refuses it.
+struct ZoomEntry {
+  int Zoom = 0;
+  std::string Error;
+};
+ZoomEntry ParseZoom(const std::string& text);
+
 }  // namespace verdalo

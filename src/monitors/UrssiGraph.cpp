@@ -167,11 +167,20 @@ void TRSSIgraph::Button3Click() {
   dialog->setObjectName("ZoomDialog");
   dialog->setWindowTitle("Zoom Value");
   dialog->setLabelText("Zoom Value");
-  dialog->setInputMode(QInputDialog::IntInput);
-  dialog->setIntRange(1, 100);
-  dialog->setIntValue(FModel.Zoom());
-  connect(dialog, &QInputDialog::intValueSelected, this, [this](int zoom) {
-    FModel.SetZoom(zoom);
+  dialog->setInputMode(QInputDialog::TextInput);
+  dialog->setTextValue(QString::number(FModel.Zoom()));
+  connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& text) {
+    const ZoomEntry entry = ParseZoom(text.toStdString());
+    if (!entry.Error.empty()) {
+      // The zoom stays as it was.
+      auto* box = new QMessageBox(QMessageBox::Warning, "Zoom Value",
+                                  QString::fromStdString(entry.Error), QMessageBox::Ok, this);
+      box->setObjectName("ZoomRefused");
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+      return;
+    }
+    FModel.SetZoom(entry.Zoom);
     update();
   });
   FZoomDialog = dialog;

@@ -68,15 +68,20 @@ const char kRxQuestion[] =
 }  // namespace
 
 TfMonitor::TfMonitor(MonitorWindowEnv env, QWidget* parent)
+    : TfMonitor(std::move(env), parent, [](TfMonitor& w) {
+        return std::make_unique<monitor::TMonitorRun>(*w.FEnv.seq, *w.FEnv.session, w);
+      }) {}
+
+TfMonitor::TfMonitor(MonitorWindowEnv env, QWidget* parent, const RunMaker& makeRun)
     : QWidget(parent), FEnv(std::move(env)) {
-  setObjectName("fMonitor");
   setWindowTitle("UNIT MONITOR");
   setAttribute(Qt::WA_DeleteOnClose);
-  FRun = std::make_unique<monitor::TMonitorRun>(*FEnv.seq, *FEnv.session, *this);
+  FRun = makeRun(*this);
+  setObjectName(Q(FRun->Profile().WindowName));
   BuildWindow();
   move(FEnv.left, 10);
   resize(780, FEnv.height > 200 ? FEnv.height : 700);
-  if (FEnv.shell) FEnv.shell->ShowStatus("Monitor Start");
+  if (FEnv.shell) FEnv.shell->ShowStatus(StatusText("Start").toStdString());
   ShowCleared();
   const int station = FEnv.session->StationAddress;
   EUnitAddress->setText(station >= 0 ? QString("%1-%2").arg(station / 256).arg(station % 256)
@@ -90,6 +95,12 @@ TfMonitor::TfMonitor(MonitorWindowEnv env, QWidget* parent)
   FEnv.seq->Com().Port().Close();
   BStart->setEnabled(false);
 }
+
+QString TfMonitor::StatusText(const char* what) const {
+  return Q(FRun->Profile().StatusPrefix) + " " + what;
+}
+
+bool TfMonitor::ExtendedEntry() const { return monitor::ExtendedTotalizers(FRun->Model()); }
 
 TfMonitor::~TfMonitor() {
   // Whatever the way out, nothing runs on for a window that is gone.
@@ -146,6 +157,8 @@ void TfMonitor::BuildWindow() {
   auto* columns = new QHBoxLayout(body);
   auto* left = new QVBoxLayout;
   auto* right = new QVBoxLayout;
+  LeftColumn = left;
+  RightColumn = right;
   columns->addLayout(left);
   columns->addLayout(right);
   scroll->setWidget(body);
@@ -184,8 +197,9 @@ void TfMonitor::BuildWindow() {
     };
     line("Time :", StaticText18, "StaticText18", &BSetTime, "BSetTime", "Set Time from my PC");
     line("Date :", StaticText15, "StaticText15");
-    line("12 V Supply :", stVolt12V, "stVolt12V", &BVolt, "BVolt", "Request Analog Voltage Input");
-    line("Battery :", StaticText17, "StaticText17");
+    LabelVolt12 = line("12 V Supply :", stVolt12V, "stVolt12V", &BVolt, "BVolt",
+                       "Request Analog Voltage Input");
+    LabelBattery = line("Battery :", StaticText17, "StaticText17");
     line("Temperature :", StaticText16, "StaticText16");
     LabelMD = line("MD:", StTextMD, "StTextMD");
     BSetTime->setText("T");
@@ -403,7 +417,7 @@ void TfMonitor::LayOut() {
     w->setVisible(tx);
   if (tx) LabelRssi->setText("Last RSSI Rx :");
   LOverflow->setText(Q(monitor::ClearedView(model).OverflowCaption));
-  setProperty("Tag", monitor::TMonitorRun::kTag);
+  setProperty("Tag", FRun->Profile().Tag);
 }
 
 void TfMonitor::ShowSections() {
@@ -550,7 +564,7 @@ void TfMonitor::SetTimeClick() {
 
 void TfMonitor::TotalizerClick(int n) {
   if (!FEnv.enterValue || FEnv.enterValue->IsRunning()) return;
-  const bool extended = monitor::ExtendedTotalizers(FRun->Model());
+  const bool extended = ExtendedEntry();
   const auto max = static_cast<std::int32_t>(monitor::TotalizerMax(extended));
   QString current = pT[static_cast<std::size_t>(n - 1)]->text().remove(' ');
   bool ok = false;
@@ -642,7 +656,7 @@ void TfMonitor::closeEvent(QCloseEvent* event) {
     event->ignore();
     FClosing = true;
     StopMonitoring();
-    if (FEnv.shell) FEnv.shell->ShowStatus("Monitor Closing");
+    if (FEnv.shell) FEnv.shell->ShowStatus(StatusText("Closing").toStdString());
     if (FEnv.graph && FEnv.graph->isVisible()) FEnv.graph->hide();
     QTimer::singleShot(100, this, [this] { close(); });
     return;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "monitors/MonitorRun.h"
+#include "monitors/MonitorVariantRuns.h"
 #include "shell/PortClient.h"
 
 class QCheckBox;
@@ -21,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace verdalo {
 
@@ -46,7 +48,7 @@ struct MonitorWindowEnv {
   std::function<void()> openTxTest;        // runs once the monitor is gone
 };
 
-class TfMonitor : public QWidget, public IPortClient, public monitor::IMonitorView {
+class TfMonitor : public QWidget, public IPortClient, public monitor::ISmallUnitView {
   Q_OBJECT
 
  public:
@@ -102,7 +104,8 @@ class TfMonitor : public QWidget, public IPortClient, public monitor::IMonitorVi
          *StaticText70 = nullptr, *LabelRssi = nullptr, *stValRSSITx = nullptr,
          *LabelRssiTx = nullptr, *stValErrorsTx = nullptr, *LabelErrorsTx = nullptr,
          *StaticText71 = nullptr, *StaticText69 = nullptr, *StaticText72 = nullptr,
-         *LProgAuto = nullptr, *LOverflow = nullptr, *LSolProg = nullptr, *EUnitAddress = nullptr;
+         *LProgAuto = nullptr, *LOverflow = nullptr, *LSolProg = nullptr, *EUnitAddress = nullptr,
+         *LabelVolt12 = nullptr, *LabelBattery = nullptr;
   QLabel *SRssi = nullptr, *SRssiTx = nullptr, *SSync = nullptr, *SMargin = nullptr,
          *SCierreSC = nullptr, *SAutonomos = nullptr, *SActivity = nullptr;
   QFrame *Panel6 = nullptr, *Panel13 = nullptr, *Panel6Frame = nullptr, *Panel13Frame = nullptr;
@@ -114,6 +117,23 @@ class TfMonitor : public QWidget, public IPortClient, public monitor::IMonitorVi
   void Closed();
 
  protected:
+  // The monitors of the button and probe units: their own run on the same
+  // window, which they complete with their sections.
+  using RunMaker = std::function<std::unique_ptr<monitor::TMonitorRun>(TfMonitor&)>;
+  TfMonitor(MonitorWindowEnv env, QWidget* parent, const RunMaker& makeRun);
+  // Largest value the totalizer fields take, and the text of an entry.
+  virtual bool ExtendedEntry() const;
+  QString StatusText(const char* what) const;
+  MonitorWindowEnv& Env() { return FEnv; }
+  void Confirm(const QString& text, std::function<void()> yes);
+  QVBoxLayout* LeftColumn = nullptr;
+  QVBoxLayout* RightColumn = nullptr;
+
+  // Shows or hides each section by its check box.
+  virtual void ShowSections();
+  void RefreshButtons();
+  monitor::TMonitorRun& RunRef() { return *FRun; }
+
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,13 +141,8 @@ class TfMonitor : public QWidget, public IPortClient, public monitor::IMonitorVi
  private:
   void BuildWindow();
   void LayOut();
-  void ShowSections();
   void SaveSections();
   void ShowCleared();
-  void RefreshButtons();
-  // Asks a Yes/No question without waiting; yes runs only if the window is
-  // still there and the answer was Yes.
-  void Confirm(const QString& text, std::function<void()> yes);
   void StopMonitoring();
 
   MonitorWindowEnv FEnv;

@@ -751,6 +751,7 @@ void TMainForm::Button9Click() { HubAction("TfMonitorHcu"); }
 void TMainForm::BVarHCUClick() { HubAction("TFVariablesHCU"); }
 void TMainForm::Button14Click() { HubAction("TfTxTestHCU"); }
 void TMainForm::OpenRxTestHCU() { HubAction("TfRxTestHCU"); }
+void TMainForm::OpenTxTestHCU() { HubAction("TfTxTestHCU"); }
 void TMainForm::OpenCalibAna() { OpenChild("TfCalibAna"); }
 
 void TMainForm::DisconnectClick() {

@@ -115,6 +115,9 @@ class TMainForm : public QMainWindow, public IShellHost {
   // The field unit's transmit test (same checks as its button), opened by
   // the monitor once it is gone.
   void OpenTxTest();
+  // The hub's transmit test (same checks as its button), opened by the hub
+  // monitor once it is gone.
+  void OpenTxTestHCU();
   // The RSSI graph, kept for the whole run and only shown and hidden.
   TRSSIgraph* RssiGraph();
 

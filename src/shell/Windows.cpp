@@ -13,6 +13,9 @@
 #include "monitors/UrssiGraph.h"
 #include "monitors/uCorrigeRegRadio.h"
 #include "monitors/uMonitor.h"
+#include "monitors/uMonitorBtn.h"
+#include "monitors/uMonitorHcu.h"
+#include "monitors/uMonitoreSeep.h"
 #include "monitors/uRxTestHCU.h"
 #include "monitors/uTxTest.h"
 #include "monitors/uTxTestHCU.h"
@@ -152,6 +155,67 @@ void RegisterWindows(TMainForm& form) {
       });
     };
     auto* w = new TfMonitor(std::move(env));
+    w->Start();
+    return w;
+  });
+  // The push-button and e-Seep units' monitors: no remembered sections.
+  const auto smallUnitMonitor = [](TAppContext& c, TMainForm& f, bool button) -> QWidget* {
+    MonitorWindowEnv env;
+    env.seq = &c.Secuencia();
+    env.session = &c.Session();
+    env.shell = &c.Shell();
+    env.enterValue = &c.EnterValue();
+    env.graph = f.RssiGraph();
+    env.graphOwner = &f;
+    env.confirmations = c.Confirmations;
+    QPointer<TMainForm> main(&f);
+    env.startRxTool = [main] {
+      if (main) main->StartRssiMonitor();
+    };
+    env.openTxTest = [main] {
+      if (!main) return;
+      QTimer::singleShot(500, main.data(), [main] {
+        if (main) main->OpenTxTest();
+      });
+    };
+    TfSmallUnitMonitor* w = nullptr;
+    if (button)
+      w = new TfMonitorBtn(std::move(env));
+    else
+      w = new TfMonitoreSeep(std::move(env));
+    w->Start();
+    return w;
+  };
+  form.RegisterWindow("TfMonitorBtn", [smallUnitMonitor](TAppContext& c, TMainForm& f) {
+    return smallUnitMonitor(c, f, true);
+  });
+  form.RegisterWindow("TfMonitoreSeep", [smallUnitMonitor](TAppContext& c, TMainForm& f) {
+    return smallUnitMonitor(c, f, false);
+  });
+  // The hub monitor polls on the link and sets the clock over the registers.
+  form.RegisterWindow("TfMonitorHcu", [](TAppContext& c, TMainForm& f) -> QWidget* {
+    HubMonitorEnv env;
+    env.seq = &c.Secuencia();
+    env.modbus = &c.SecuenciaModbus();
+    env.session = &c.Session();
+    env.shell = &c.Shell();
+    env.graph = f.RssiGraph();
+    env.graphOwner = &f;
+    env.confirmations = c.Confirmations;
+    QPointer<TMainForm> main(&f);
+    env.openTxTest = [main] {
+      if (!main) return;
+      QTimer::singleShot(500, main.data(), [main] {
+        if (main) main->OpenTxTestHCU();
+      });
+    };
+    env.openRxTest = [main] {
+      if (!main) return;
+      QTimer::singleShot(500, main.data(), [main] {
+        if (main) main->OpenRxTestHCU();
+      });
+    };
+    auto* w = new TfMonitorHcu(std::move(env));
     w->Start();
     return w;
   });

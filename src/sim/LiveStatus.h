@@ -17,6 +17,12 @@ inline constexpr int kCountsPerSecond = 10;
 // readings wander a step.
 void AdvanceFieldStatus(UnitMemory& memory, int model, std::int64_t ticks, std::mt19937& rng);
 
+// The probe unit's four sensor words (big-endian, 0xFFFF: not connected).
+inline constexpr std::uint32_t kProbeSensors = 1372;
+
+// A hub's received signal levels wander a step.
+void AdvanceHubStatus(UnitMemory& memory, std::mt19937& rng);
+
 // Sets the overflow (or overpressure) alarm of output 1..16 in the alarm
 // word the model keeps. False for an output the model has no alarm for.
 bool RaiseFieldAlarm(UnitMemory& memory, int model, int output, bool overpressure);

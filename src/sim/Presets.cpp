@@ -285,6 +285,31 @@ void FieldStatus(UnitMemory& m, int model, const Resources& r) {
   }
 }
 
+// The push-button unit's 32 user totalizers (two 0..9999 words each) and an
+// overflow on output 2 (already in the alarm word).
+void ButtonStatus(UnitMemory& m) {
+  for (int n = 0; n < 32; ++n) {
+    const auto value = static_cast<std::uint32_t>(n < 6 ? 4321 + 11111 * n : 0);
+    m.PokeValue(1504 + 4 * static_cast<std::uint32_t>(n), 2, value / 10000);
+    m.PokeValue(1506 + 4 * static_cast<std::uint32_t>(n), 2, value % 10000);
+  }
+}
+
+// The probe unit counts in single words, has its meters where the classic
+// units have them, and reads four sensors at 10, 20, 30 and 50 cm.
+void ProbeStatus(UnitMemory& m, const Resources& r) {
+  for (int n = 0; n < 6; ++n)
+    m.PokeValue(1360 + 2 * static_cast<std::uint32_t>(n), 2,
+                n < r.totalizers ? static_cast<std::uint32_t>(1200 + 37 * n) : 0);
+  const std::uint32_t sensors[4] = {18500, 24000, 31000, 42000};
+  for (std::uint32_t n = 0; n < 4; ++n) m.PokeValue(1372 + 2 * n, 2, sensors[n]);
+  m.Fill(1408, 64, 0);
+  for (std::uint32_t n = 0; n < 2; ++n) {
+    m.PokeValue(1408 + 2 * n, 2, 400);
+    m.PokeValue(1440 + 2 * n, 2, 410);
+  }
+}
+
 void FieldUnit(UnitSetup& s, int model) {
   UnitMemory& m = s.memory;
   const std::time_t now = std::time(nullptr);
@@ -325,6 +350,8 @@ void FieldUnit(UnitSetup& s, int model) {
   else
     Overflow(m, 70, r);  // extended layout lives in the configuration
   FieldStatus(m, model, r);
+  if (model == 26) ButtonStatus(m);
+  if (model == 27) ProbeStatus(m, r);
   WriteHistory(m, model, now);
 }
 

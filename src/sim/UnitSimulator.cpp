@@ -513,7 +513,8 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
       AdvanceFieldStatus(m, Model(), ticks - liveTicksDone, rng);
       liveTicksDone = ticks;
     }
-    if (Overlaps(address, count, kFieldUptime, 4)) {
+    // The push-button unit keeps its user totalizers there instead.
+    if (Model() != 26 && Overlaps(address, count, kFieldUptime, 4)) {
       const auto up =
           std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - upSince).count();
       m.PokeValue(kFieldUptime, 4, static_cast<std::uint32_t>(up));
@@ -530,6 +531,7 @@ void UnitSimulator::Impl::RefreshLive(std::uint32_t address, std::size_t count) 
   }
   if (Overlaps(address, count, kHubClock, 7))
     m.PokeBlock(kHubClock, ClockBytes(nowT + hubClockOffset));
+  if (live && !status.hubRxTest && Overlaps(address, count, 1361, 3)) AdvanceHubStatus(m, rng);
   if (status.hubRxTest && Overlaps(address, count, 1361, 1)) {
     std::uniform_int_distribution<int> rssi(62, 98);
     m.Poke(1361, static_cast<std::uint8_t>(rssi(rng)));

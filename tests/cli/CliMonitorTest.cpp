@@ -62,9 +62,38 @@ TEST(MonitorCommand, CtrlCStopsCleanly) {
   EXPECT_NE(p.out.find("Totalizers:"), std::string::npos);
 }
 
-TEST(MonitorCommand, RefusesAHubAndBadOptions) {
-  EXPECT_EQ(Shell(std::string("'") + VERDALO_CLI_PATH + "' monitor --port demo:44 --hub").status,
-            2);
+TEST(MonitorCommand, HubGivesTwoJsonLines) {
+  const Output p = Shell(std::string("'") + VERDALO_CLI_PATH +
+                         "' monitor --port demo:44 --hub --count 2 --interval 200 --json");
+  ASSERT_EQ(p.status, 0) << p.out;
+  const auto lines = Lines(p.out);
+  ASSERT_EQ(lines.size(), 2u) << p.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const nlohmann::json j = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(j.at("cycle"), static_cast<int>(i) + 1);
+    EXPECT_EQ(j.at("power").at("measured"), "992 mW");
+    EXPECT_EQ(j.at("power").at("nominal"), "1000 mW");
+    for (const char* key : {"time", "date", "temperature", "voltage", "rssi"})
+      EXPECT_TRUE(j.contains(key)) << key;
+  }
+}
+
+TEST(MonitorCommand, ButtonAndProbeUnitsShowTheirOwnSections) {
+  const Output button =
+      Shell(std::string("'") + VERDALO_CLI_PATH + "' monitor --port demo:26 --count 1");
+  ASSERT_EQ(button.status, 0);
+  EXPECT_NE(button.out.find("User totalizers:"), std::string::npos) << button.out;
+  EXPECT_NE(button.out.find("Voltage: 12.61 V"), std::string::npos) << button.out;
+  const Output probe =
+      Shell(std::string("'") + VERDALO_CLI_PATH + "' monitor --port demo:27 --count 1 --json");
+  ASSERT_EQ(probe.status, 0);
+  const nlohmann::json j = nlohmann::json::parse(Lines(probe.out).at(0));
+  EXPECT_EQ(j.at("probe").size(), 4u);
+  EXPECT_EQ(j.at("probe").at(3).at("depth"), "50 cm");
+  EXPECT_EQ(j.at("totalizers").at(0).get<int>() / 100, 12);
+}
+
+TEST(MonitorCommand, RefusesBadOptions) {
   EXPECT_EQ(
       Shell(std::string("'") + VERDALO_CLI_PATH + "' monitor --port demo:72 --count -1").status, 2);
 }

@@ -129,4 +129,14 @@ TEST(RssiGraphModel, TheToolsGraphDiffersOnlyByItsOptions) {
   EXPECT_FALSE(tool.placeBesideOwner);
 }
 
+TEST(RssiGraphModel, ZoomDialogEntryTakesOnlyPositiveWholeNumbers) {
+  EXPECT_EQ(ParseZoom("3").Zoom, 3);
+  EXPECT_EQ(ParseZoom(" 12 ").Zoom, 12);
+  for (const char* bad : {"0", "-2", "", "abc", "2.5", "1e3", "99999999999"}) {
+    const ZoomEntry e = ParseZoom(bad);
+    EXPECT_EQ(e.Zoom, 0) << bad;
+    EXPECT_FALSE(e.Error.empty()) << bad;
+  }
+}
+
 }  // namespace
