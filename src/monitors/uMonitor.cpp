@@ -585,16 +585,23 @@ void TfMonitor::TotalizerClick(int n) {
       });
 }
 
-void TfMonitor::Confirm(const QString& text, std::function<void()> yes) {
+void AskMonitorQuestion(QWidget* parent, const QString& text, std::function<bool()> stillWanted,
+                        std::function<void()> yes) {
   auto* box = new QMessageBox(QMessageBox::Question, "Confirm", QString(text).replace('\r', '\n'),
-                              QMessageBox::Yes | QMessageBox::No, this);
+                              QMessageBox::Yes | QMessageBox::No, parent);
   box->setObjectName("ConfirmBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<TfMonitor> self(this);
-  connect(box, &QMessageBox::finished, this, [self, yes = std::move(yes)](int result) {
-    if (self && !self->FClosing && result == QMessageBox::Yes) yes();
-  });
+  QObject::connect(box, &QMessageBox::finished, parent,
+                   [stillWanted = std::move(stillWanted), yes = std::move(yes)](int result) {
+                     if (result == QMessageBox::Yes && stillWanted()) yes();
+                   });
   box->open();
+}
+
+void TfMonitor::Confirm(const QString& text, std::function<void()> yes) {
+  QPointer<TfMonitor> self(this);
+  AskMonitorQuestion(
+      this, text, [self] { return self && !self->FClosing; }, std::move(yes));
 }
 
 void TfMonitor::TxClick() {

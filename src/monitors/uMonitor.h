@@ -48,6 +48,11 @@ struct MonitorWindowEnv {
   std::function<void()> openTxTest;        // runs once the monitor is gone
 };
 
+// A Yes/No question that does not block: `yes` runs when the user answers
+// Yes and `stillWanted` still holds (the asking window is not closing).
+void AskMonitorQuestion(QWidget* parent, const QString& text, std::function<bool()> stillWanted,
+                        std::function<void()> yes);
+
 class TfMonitor : public QWidget, public IPortClient, public monitor::ISmallUnitView {
   Q_OBJECT
 

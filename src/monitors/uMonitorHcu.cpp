@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "monitors/UrssiGraph.h"
+#include "monitors/uMonitor.h"
 
 namespace verdalo {
 namespace {
@@ -219,15 +220,9 @@ void TfMonitorHcu::SetTimeClick() {
 }
 
 void TfMonitorHcu::Confirm(const QString& text, std::function<void()> yes) {
-  auto* box = new QMessageBox(QMessageBox::Question, "Confirm", QString(text).replace('\r', '\n'),
-                              QMessageBox::Yes | QMessageBox::No, this);
-  box->setObjectName("ConfirmBox");
-  box->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<TfMonitorHcu> self(this);
-  connect(box, &QMessageBox::finished, this, [self, yes = std::move(yes)](int result) {
-    if (self && !self->FClosing && result == QMessageBox::Yes) yes();
-  });
-  box->open();
+  AskMonitorQuestion(
+      this, text, [self] { return self && !self->FClosing; }, std::move(yes));
 }
 
 void TfMonitorHcu::TxClick() {
