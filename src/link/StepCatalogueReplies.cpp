@@ -13,8 +13,9 @@ using layout::Span;
 // The data bytes of the last reply: from its first data byte on, exactly as
 // many as the request asked for (the checksum bytes are left out).
 Bytes DataOf(const TComunic& com) {
-  if (com.FReply.size() <= 6) return {};
-  Bytes data(com.FReply.begin() + 6, com.FReply.end());
+  const Bytes& reply = com.Reply();
+  if (reply.size() <= 6) return {};
+  Bytes data(reply.begin() + 6, reply.end());
   if (com.FDataCount >= 0 && data.size() > static_cast<std::size_t>(com.FDataCount)) {
     data.resize(static_cast<std::size_t>(com.FDataCount));
   }
@@ -54,12 +55,9 @@ bool IsProgramWindow(const std::string& name) {
 }  // namespace
 
 void TStepCatalogue::ProcessReply(TSecuencia& seq, int step) {
-  try {
-    Reply(seq, step);
-  } catch (...) {
-    // A handler that fails (a window control gone, a counter overflow) must
-    // not stop the conversation.
-  }
+  // A handler that fails (a reply too short, an owner that throws) stops
+  // the conversation through the sequencer, which tells the owner why.
+  Reply(seq, step);
 }
 
 void TStepCatalogue::Reply(TSecuencia& seq, int step) {
@@ -186,7 +184,7 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       return;
     case 709:
       // The unit measures its supply: wait four seconds more.
-      seq.FStepDelay += 4000;
+      seq.SetStepDelay(seq.StepDelay() + 4000);
       return;
     case 710: {
       if (IsG5(model)) image.StoreRadio(640, data);
@@ -338,7 +336,7 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       HistoryCursor* cursor = owner.History();
       if (cursor != nullptr && !cursor->Frames.empty()) cursor->Frames.pop_front();
       if (cursor == nullptr || cursor->Frames.empty()) return owner.HistoryFinished(step);
-      --seq.FIndex;  // the same step reads the next frame
+      seq.RepeatStep();  // the same step reads the next frame
       return;
     }
     case 1402:
@@ -352,7 +350,7 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       cursor->Address += step == 1403 ? 84 : step == 1404 ? 64 : 56;
       owner.HistoryFrame(step, data);
       if (cursor->Remaining <= 0) return owner.HistoryFinished(step);
-      --seq.FIndex;
+      seq.RepeatStep();
       return;
     }
 

@@ -130,12 +130,12 @@ TEST(CatalogueReplies, DetectionOfSupportedAndUnsupportedModels) {
       const std::string error = "Error : Unsupported Device (" + std::to_string(c.model) + ")";
       EXPECT_EQ(f.owner.texts, (std::vector<std::string>{detected, error}));
       EXPECT_EQ(f.shell.status, (std::vector<std::string>{error}));
-      EXPECT_EQ(f.seq.FSteps[0], 0);  // the conversation ends
-      EXPECT_TRUE(f.com.FIdle);
+      EXPECT_EQ(f.seq.StepCount(), 0);  // the conversation ends
+      EXPECT_TRUE(f.com.Idle());
     } else {
       EXPECT_EQ(f.owner.texts, (std::vector<std::string>{detected, c.text}));
       EXPECT_EQ(f.shell.connection, (std::vector<std::string>{"Online"}));
-      EXPECT_NE(f.seq.FSteps[0], 0);
+      EXPECT_NE(f.seq.StepCount(), 0);
     }
     const bool marks = c.list[0] == '3' || c.list[0] == '4';
     EXPECT_EQ(f.session.Image.At(512), marks && !c.text.empty() ? -1 : 1);
@@ -294,23 +294,28 @@ TEST(CatalogueReplies, SupplyMeasurementWaitsFourSecondsMore) {
   CatalogueFixture f;
   f.Start("709,703,0");
   f.seq.DataReceived(f.UnitReply({}));
-  EXPECT_EQ(f.seq.FStepDelay, kS + 4000);
+  EXPECT_EQ(f.seq.StepDelay(), kS + 4000);
   f.dispatcher.AdvanceBy(kS + 3999);
-  EXPECT_EQ(Parse(f.com.FFrame).address, 0x0500);
+  EXPECT_EQ(Parse(f.com.Frame()).address, 0x0500);
   f.dispatcher.AdvanceBy(1);
-  EXPECT_EQ(Parse(f.com.FFrame).address, 1296);
+  EXPECT_EQ(Parse(f.com.Frame()).address, 1296);
 }
 
-TEST(CatalogueReplies, AFailingHandlerDoesNotStopTheConversation) {
+TEST(CatalogueReplies, AFailingHandlerStopsTheConversationAndTheOwnerHearsWhy) {
   struct Throwing : FakeOwner {
     void ShowStatusText(const std::string&) override { throw std::runtime_error("gone"); }
   } owner;
   CatalogueFixture f;
-  f.seq.FOwner = &owner;
+  std::vector<std::string> why;
+  f.seq.SetOnTimeout([&](TSecuencia&, const std::string& m) { why.push_back(m); });
+  f.seq.Attach(&owner);
   f.Start("700,703,0");
   f.Converse({{512, 0x41}, {1296, 0x42}});
-  EXPECT_EQ(f.session.Image.At(512), 0x41);
-  EXPECT_EQ(f.session.Image.At(1296), 0x42);  // 703 still ran
+  EXPECT_EQ(f.session.Image.At(512), 0x41);  // stored before the handler failed
+  EXPECT_EQ(f.session.Image.At(1296), -1);   // 703 never ran
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_NE(why[0].find("700"), std::string::npos) << why[0];
+  EXPECT_NE(why[0].find("gone"), std::string::npos) << why[0];
 }
 
 }  // namespace
