@@ -3,7 +3,11 @@
 // dropped one, a reply naming another address. Each costs at most its own
 // retries, and what is read equals the unit's memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "link/StepCatalogue.h"
@@ -34,6 +38,12 @@ struct NullView : workflows::IConnectionView {
   std::string label;
 };
 
+struct RecordingShell : IShellHost {
+  void ShowStatus(const std::string& t) override { status = t; }
+  void ShowConnection(const std::string& t) override { connection = t; }
+  std::string status, connection;
+};
+
 // A window that polls as the monitors do: its list leaves the port open and
 // a timeout is retried.
 struct PollingOwner : IStepOwner {
@@ -44,14 +54,15 @@ struct PollingOwner : IStepOwner {
 // real-time loop; port events go to whoever `route` names.
 class Line {
  public:
-  explicit Line(sim::UnitSimulator& unit)
+  explicit Line(sim::UnitSimulator& unit) : Line(unit.SlavePath()) {}
+  explicit Line(const std::string& device)
       : port_(
             "faults", [this](TComPort&, const Bytes& d) { data_(d); },
             [this](TComPort&, const Bytes&) { timeout_(); }, loop_),
         com_(port_),
         seq_(com_, loop_, shell_),
         catalogue_(session_) {
-    port_.SetSettings(unit.SlavePath() + " 9600 8 N 1 " + std::to_string(kReadTimeoutMs));
+    port_.SetSettings(device + " 9600 8 N 1 " + std::to_string(kReadTimeoutMs));
     com_.FStepDelay = 2;
     com_.FOrderDelay = 2;
     seq_.SetCatalogue(&catalogue_);
@@ -90,10 +101,11 @@ class Line {
   }
 
   TSession& Session() { return session_; }
+  const RecordingShell& Shell() const { return shell_; }
 
  private:
   LoopDispatcher loop_;
-  IShellHost shell_;
+  RecordingShell shell_;
   std::function<void(const Bytes&)> data_ = [](const Bytes&) {};
   std::function<void()> timeout_ = [] {};
   TComPort port_;
@@ -206,6 +218,43 @@ TEST(LineFaults, SoakOfMixedFaults) {
   EXPECT_GE(successes * 100, connects * 95) << successes << " of " << connects;
   RecordProperty("connects", connects);
   RecordProperty("successes", successes);
+}
+
+// A port that will not open ends CONNECT at once, and the window, the status
+// bar and the connection panel say why.
+TEST(LineFaults, PortOpenFailuresEndConnectWithTheReason) {
+  sim::UnitSimulator unit(72);
+  ASSERT_TRUE(unit.Start());
+  const std::string locked = ::testing::TempDir() + "verdalo-locked-port";
+  std::ofstream(locked) << "";
+  ::chmod(locked.c_str(), 0);
+  ManualDispatcher d;
+  TComPort holder("holder", nullptr, nullptr, d);
+  holder.SetSettings(unit.SlavePath() + " 9600 8 N 1 100");
+  holder.Open();
+  ASSERT_TRUE(holder.IsOpen());
+
+  struct Case {
+    std::string device;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"/dev/verdalo-missing", "/dev/verdalo-missing: No such file or directory"},
+      {"/dev/null", "/dev/null: Inappropriate ioctl for device"},
+      {unit.SlavePath(), "Device or resource busy"},
+  };
+  if (::geteuid() != 0) cases.push_back({locked, "membership of the dialout group"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Line line(c.device);
+    std::string why;
+    EXPECT_FALSE(line.Connect(&why));
+    EXPECT_EQ(why.rfind("Error : Port not open: ", 0), 0u) << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_EQ(line.Shell().status, why);
+    EXPECT_EQ(line.Shell().connection, "Offline");
+  }
+  std::remove(locked.c_str());
 }
 
 }  // namespace
