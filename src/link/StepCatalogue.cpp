@@ -20,6 +20,11 @@ Bytes Param24(int value) {
           static_cast<Byte>(value & 0xFF)};
 }
 
+OwnerWrite ValueAt(const std::map<int, OwnerWrite>& writes, int n) {
+  const auto it = writes.find(n);
+  return it != writes.end() ? it->second : OwnerWrite{};
+}
+
 Bytes Word(int value) {
   return {static_cast<Byte>((value >> 8) & 0xFF), static_cast<Byte>(value & 0xFF)};
 }
@@ -133,6 +138,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
   // The program steps follow the descriptor's copy of the model code.
   const int program_model = FSession.Slu.ModelCode;
   UnitImage& image = FSession.Image;
+  const StepValues& values = seq.Values();
 
   // Owner-supplied ranges of the monitors.
   if (step >= 904 && step <= 911) return r.Order(5, step - 903, r.S());
@@ -145,15 +151,15 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
   };
   if ((step >= 912 && step <= 927) || (step >= 1912 && step <= 1927)) {
     const int n = step - (step < 1900 ? 911 : 1911);
-    return owner_write(owner.TotalizerPayload(n), "totalizer " + std::to_string(n));
+    return owner_write(ValueAt(values.Totalizers, n), "totalizer " + std::to_string(n));
   }
   if (step >= 1931 && step <= 1962) {
     const int n = step - 1930;
-    return owner_write(owner.UserTotalizerPayload(n), "user totalizer " + std::to_string(n));
+    return owner_write(ValueAt(values.UserTotalizers, n), "user totalizer " + std::to_string(n));
   }
   auto owner_word = [&](int address) {
-    const int w = owner.WordToWrite(address);
-    return w >= 0 ? Word(w) : image.BlockText(address, address + 1);
+    const auto w = values.Words.find(address);
+    return w != values.Words.end() ? Word(w->second) : image.BlockText(address, address + 1);
   };
 
   switch (step) {
@@ -275,7 +281,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
       return CloseWindow(seq);
     case 903:
     case 1903:
-      return r.Order(4, owner.OutputCommandWord(), r.S());
+      return r.Order(4, values.OutputCommandWord, r.S());
     case 928:
       if (model < 63 || model == 69 || model == 71) return r.Write(1284, Bytes(2, 0), 2, r.S());
       return r.Skip();
@@ -285,7 +291,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
       return r.Skip();
     case 930:
     case 1930: {
-      const Bytes clock = owner.ClockPayload();
+      const Bytes& clock = values.Clock;
       if (clock.size() < 8) throw std::invalid_argument("No date and time to write to the unit");
       return r.Write(1472, clock, 8, r.S());
     }
@@ -339,7 +345,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 1400:
       return r.Read(1480, 6, r.S());
     case 1401: {
-      HistoryCursor* cursor = owner.History();
+      HistoryCursor* cursor = values.History;
       if (cursor == nullptr || cursor->Frames.empty()) {
         seq.Abort("No history frames to read");
         return;
@@ -352,7 +358,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 1403:
     case 1404:
     case 1407: {
-      HistoryCursor* cursor = owner.History();
+      HistoryCursor* cursor = values.History;
       if (cursor == nullptr) {
         seq.Abort("No history position to read from");
         return;

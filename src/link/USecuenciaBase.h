@@ -71,11 +71,13 @@ class TSecuenciaBase {
     return true;
   }
   // Runs a StepList for `owner`, as every window starts a conversation:
-  // Clear, LoadSteps, SetIdle, NextStep. Refused (false, nothing changes)
-  // while another list runs.
-  bool Start(const std::string& stepList, IStepOwner* owner) {
+  // Clear, LoadSteps, SetIdle, NextStep; the values the steps need from the
+  // window come with it. Refused (false, nothing changes) while another
+  // list runs.
+  bool Start(const std::string& stepList, IStepOwner* owner, StepValues values = {}) {
     if (Running()) return false;
     FOwner = owner;
+    FValues = std::move(values);
     Clear();
     Me().LoadSteps(stepList);
     SetIdle();
@@ -147,6 +149,8 @@ class TSecuenciaBase {
   // ---- State, read only ----
 
   IStepOwner* Owner() const { return FOwner; }
+  // What the window that started the list handed over with it.
+  const StepValues& Values() const { return FValues; }
   int StepCount() const { return FSteps[0]; }
   int StepAt(int index) const {
     if (index < 0 || index > kMaxSteps) return 0;
@@ -342,6 +346,7 @@ class TSecuenciaBase {
   std::int32_t FCurrentStep = 0;
   std::int32_t FStepDelay = 0;
   IStepOwner* FOwner = nullptr;
+  StepValues FValues;
 
  private:
   Self& Me() { return static_cast<Self&>(*this); }

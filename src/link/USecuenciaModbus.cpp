@@ -51,7 +51,7 @@ void TSecuenciaModbus::RunStep(int step) {
       break;
     case 150: {
       FStepDelay = FCom.FStepDelay;
-      const Bytes clock = FOwner != nullptr ? FOwner->ClockPayload() : Bytes();
+      const Bytes& clock = FValues.Clock;
       if (clock.size() < 2 * kClockRegisters) {
         throw std::invalid_argument("No date and time to write to the hub");
       }

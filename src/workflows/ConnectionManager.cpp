@@ -23,7 +23,11 @@ void TConnectionManager::SetStatus(const std::string& text) {
   FView.SetStatusLabel(text);
 }
 
-bool TConnectionManager::Run(const std::string& steps) { return FSeq.Start(steps, this); }
+bool TConnectionManager::Run(const std::string& steps) {
+  StepValues values;
+  values.Window = ListAs();
+  return FSeq.Start(steps, this, std::move(values));
+}
 
 void TConnectionManager::Begin(const std::string& steps, int remoteStation) {
   // Every early end of the conversation (repeated failures, a port that

@@ -77,6 +77,8 @@ class TConnectionManager : public IStepOwner {
   bool Run(const std::string& steps);
   void SetStatus(const std::string& text);
   virtual ConnectionSummary MakeSummary(IStepOwner::Summary kind) const = 0;
+  // The window the step replies report as.
+  virtual ListWindow ListAs() const { return ListWindow::Other; }
 
   TSecuencia& FSeq;
   TSession& FSession;
@@ -109,6 +111,7 @@ class TFieldConnection : public TConnectionManager {
 
  protected:
   ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+  ListWindow ListAs() const override { return ListWindow::Connection; }
 };
 
 // The hub Connection Manager (window fHcuEstablecerConexion).

@@ -129,7 +129,11 @@ void TSendRun::BeginSending() {
 }
 
 void TSendRun::RunList(const std::string& steps) {
-  if (!seq_.Start(steps, this)) GaveUp("another conversation with the unit is still running");
+  StepValues values;
+  values.Window = kind_ == Kind::Slu ? ListWindow::Send : ListWindow::Other;
+  if (!seq_.Start(steps, this, std::move(values))) {
+    GaveUp("another conversation with the unit is still running");
+  }
 }
 
 void TSendRun::Start() {

@@ -48,16 +48,6 @@ struct FakeOwner : IStepOwner {
   void CloseWindow() override { ++closes; }
   void HistoryFrame(int step, const Bytes& data) override { frames.push_back({step, data}); }
   void HistoryFinished(int step) override { finished.push_back(step); }
-  HistoryCursor* History() override { return &cursor; }
-  int OutputCommandWord() override { return 0x0A0B0C; }
-  OwnerWrite TotalizerPayload(int n) override {
-    return {1360 + 2 * (n - 1), {static_cast<Byte>(n), 0x42}};
-  }
-  OwnerWrite UserTotalizerPayload(int n) override {
-    return {1600 + 4 * (n - 1), {0, 0, 0, static_cast<Byte>(n)}};
-  }
-  Bytes ClockPayload() override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
-  int WordToWrite(int address) override { return address == 1486 ? 0x1234 : -1; }
 
   std::string name;
   int tag = 0;
@@ -136,12 +126,27 @@ class CatalogueFixture {
     session.Slu.ModelCode = static_cast<Byte>(model);
   }
 
-  // Starts a list the way a window does.
+  // What a monitor or history window hands over with its lists.
+  StepValues WindowValues() {
+    StepValues v;
+    v.OutputCommandWord = 0x0A0B0C;
+    for (int n = 1; n <= 16; ++n)
+      v.Totalizers[n] = {1360 + 2 * (n - 1), {static_cast<Byte>(n), 0x42}};
+    for (int n = 1; n <= 32; ++n)
+      v.UserTotalizers[n] = {1600 + 4 * (n - 1), {0, 0, 0, static_cast<Byte>(n)}};
+    v.Clock = {1, 2, 3, 4, 5, 6, 7, 8};
+    v.Words[1486] = 0x1234;
+    v.History = &owner.cursor;
+    v.Window = window;
+    return v;
+  }
+
+  // Starts a list the way a window does (a list still running is stopped
+  // first).
   void Start(const std::string& list) {
-    seq.Clear();
-    seq.LoadSteps(list);
-    seq.SetIdle();
-    seq.NextStep();
+    IStepOwner* who = seq.Owner() != nullptr ? seq.Owner() : &owner;
+    if (seq.Running()) seq.Release(who);
+    seq.Start(list, who, WindowValues());
   }
 
   // Runs one step alone and returns its frame (empty when nothing was built).
@@ -197,6 +202,7 @@ class CatalogueFixture {
   TSession session;
   TStepCatalogue catalogue;
   FakeOwner owner;
+  ListWindow window = ListWindow::Other;  // the window the list reports as
 };
 
 }  // namespace verdalo::testing

@@ -40,7 +40,7 @@ Memory G6Unit() {
 TEST(CatalogueReplies, ConnectingAClassicUnit) {
   CatalogueFixture f;
   f.session.StationAddress = -1;
-  f.shell.active = "fEstablecerConexion";
+  f.window = ListWindow::Connection;
   f.Start(kConnect);
   f.Converse(ClassicUnit());
 
@@ -63,7 +63,7 @@ TEST(CatalogueReplies, ConnectingAClassicUnit) {
 
 TEST(CatalogueReplies, ConnectingAG5Unit) {
   CatalogueFixture f;
-  f.shell.active = "fEstablecerConexion";
+  f.window = ListWindow::Connection;
   f.Start(kConnect);
   f.Converse(G5Unit());
   const TSlu& slu = f.session.Slu;
@@ -95,7 +95,7 @@ TEST(CatalogueReplies, ConnectingAG6Unit) {
   // Status block 2 is read from 1415 and lands from 1416 on.
   EXPECT_EQ(f.session.Image.At(1417), 0x33);
   EXPECT_EQ(f.owner.summaries, (std::vector<IStepOwner::Summary>{IStepOwner::Summary::G5}));
-  // Not the active window: the radio text is not shown.
+  // Not started by the connection window: the radio text is not shown.
   EXPECT_EQ(
       std::find(f.owner.texts.begin(), f.owner.texts.end(), "Configuration (3) radio, Read OK"),
       f.owner.texts.end());
@@ -145,7 +145,7 @@ TEST(CatalogueReplies, DetectionOfSupportedAndUnsupportedModels) {
 TEST(CatalogueReplies, SendProgress) {
   CatalogueFixture f;
   f.SetModel(72);
-  f.shell.active = "fSend";
+  f.window = ListWindow::Send;
   f.Start("800,802,803,804,805,821,833,834,0");
   f.Converse({{80, 0x01}, {81, 0x02}, {522, 72}});
   EXPECT_EQ(f.owner.progress, (std::vector<int>{10, 20, 30, 30, 30, 40, 140, 140}));
@@ -157,7 +157,7 @@ TEST(CatalogueReplies, SendProgress) {
   // From a program window: the text only, and the window closes after 833.
   CatalogueFixture p;
   p.SetModel(6);
-  p.shell.active = "FProgramSLUFec";
+  p.window = ListWindow::ProgramFec;
   p.Start("821,833,0");
   p.Converse({});
   EXPECT_TRUE(p.owner.progress.empty());
@@ -204,7 +204,7 @@ TEST(CatalogueReplies, SendStepsReportTheirTextAndProgress) {
     SCOPED_TRACE(c.step);
     CatalogueFixture f;
     f.SetModel(6);
-    f.shell.active = "fSend";
+    f.window = ListWindow::Send;
     f.Start(std::to_string(c.step) + ",0");
     f.Converse({});
     EXPECT_EQ(f.owner.texts, (std::vector<std::string>{c.text}));

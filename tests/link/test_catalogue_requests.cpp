@@ -312,8 +312,9 @@ TEST(CatalogueRequests, AClockWriteWithoutAClockFromTheOwnerSendsNothing) {
     CatalogueFixture f;
     f.SetModel(step == 930 ? 6 : 26);
     NoClockOwner owner;
-    f.seq.Attach(&owner);
-    EXPECT_EQ(f.Run(step).function, -1) << step;
+    f.com.FFrame.clear();
+    ASSERT_TRUE(f.seq.Start(std::to_string(step), &owner, StepValues{}));
+    EXPECT_EQ(Parse(f.com.Frame()).function, -1) << step;
     ASSERT_FALSE(f.shell.send_failures.empty()) << step;
     EXPECT_EQ(f.shell.send_failures.back(),
               "Could not recover from a sequence send exception = " + std::to_string(step));

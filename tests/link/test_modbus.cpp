@@ -61,7 +61,6 @@ class RecordingOwner : public IStepOwner {
  public:
   void ActionAcknowledged(int step) override { acks.push_back(step); }
   void CloseWindow() override { ++closes; }
-  Bytes ClockPayload() override { return {0, 1, 2, 3, 4, 5, 6, 7}; }
   std::vector<int> acks;
   int closes = 0;
 };
@@ -88,11 +87,13 @@ class ModbusSequencer : public ::testing::Test {
                   [this](TSecuenciaModbus&, const std::string& m) { events.push_back(m); });
   }
 
+  // Starts a list as the hub monitor does, with the clock it sets.
   void Start(const std::string& list) {
-    seq.Clear();
-    seq.LoadSteps(list);
-    seq.SetIdle();
-    seq.NextStep();
+    StepValues values;
+    values.Clock = {0, 1, 2, 3, 4, 5, 6, 7};
+    IStepOwner* who = seq.Owner() != nullptr ? seq.Owner() : &owner;
+    if (seq.Running()) seq.Release(who);
+    seq.Start(list, who, values);
   }
 
   // Everything the port has sent since the last call.

@@ -13,13 +13,8 @@ using namespace std::chrono_literals;
 using testing::CatalogueFixture;
 using testing::FakeOwner;
 
-// An owner that leaves out what some steps need from it.
-struct EmptyHandedOwner : FakeOwner {
-  OwnerWrite TotalizerPayload(int) override { return {}; }
-  OwnerWrite UserTotalizerPayload(int) override { return {}; }
-  Bytes ClockPayload() override { return {}; }
-  HistoryCursor* History() override { return nullptr; }
-};
+// An owner that hands over none of what some steps need from it.
+struct EmptyHandedOwner : FakeOwner {};
 
 struct ThrowingOwner : FakeOwner {
   void ShowStatusText(const std::string&) override { throw std::runtime_error("label gone"); }
