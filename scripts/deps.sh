@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-serialport-dev libgl-dev dpkg-dev libcli11-dev nlohmann-json3-dev mbpoll xvfb xauth
-          clang-format locales socat python3-pymodbus python3-serial python3-serial-asyncio)
+          clang-format clang locales socat python3-pymodbus python3-serial python3-serial-asyncio)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
