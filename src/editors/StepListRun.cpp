@@ -6,19 +6,22 @@ TStepListRun::TStepListRun(TSecuencia& seq, std::string windowName)
     : FSeq(seq), FWindowName(std::move(windowName)) {}
 
 TStepListRun::~TStepListRun() {
-  if (FSeq.FOwner == this) FSeq.FOwner = nullptr;
+  // A list still running ends with the window (the port closes).
+  FSeq.Release(this);
 }
 
-void TStepListRun::Start(const std::string& steps) {
-  FSeq.FOwner = this;
+bool TStepListRun::Start(const std::string& steps) {
+  // This window's own list still running is replaced.
+  if (FSeq.Running() && Owns()) FSeq.Clear();
   // The window's end and give-up events change nothing it shows; they
   // capture nothing, so they stay harmless after the window is gone.
-  FSeq.FOnFinished = [](TSecuencia&, const std::string&) {};
-  FSeq.FOnTimeout = [](TSecuencia&, const std::string&) {};
-  FSeq.Clear();
-  FSeq.LoadSteps(steps);
-  FSeq.SetIdle();
-  FSeq.NextStep();
+  auto ignore = [](TSecuencia&, const std::string&) {};
+  if (FSeq.Running()) {
+    if (OnStatus) OnStatus("A conversation with the unit is running");
+    return false;
+  }
+  FSeq.SetEvents(ignore, ignore);
+  return FSeq.Start(steps, this);
 }
 
 void TStepListRun::PortData(const Bytes& reply) {
@@ -34,9 +37,7 @@ void TStepListRun::SkipStep() {
 void TStepListRun::Abandon() {
   if (!Owns()) return;
   FSeq.Clear();
-  FSeq.LoadSteps("0");
-  FSeq.SetIdle();
-  FSeq.NextStep();
+  FSeq.Start("0", this);
 }
 
 void TStepListRun::ShowStatusText(const std::string& text) {

@@ -3,7 +3,7 @@
 // sequencer with this object as its owner, replies and timeouts handed on,
 // and the step events the editors care about turned into callbacks. Every
 // other owner event is ignored. Destroying the object gives the sequencer
-// up (a list still running goes on without an owner).
+// up (a list still running ends and the port closes).
 #include <functional>
 #include <string>
 
@@ -19,9 +19,10 @@ class TStepListRun : public IStepOwner {
   TStepListRun& operator=(const TStepListRun&) = delete;
 
   // Becomes the owner, installs end and give-up handlers that touch nothing
-  // of the window, and runs `steps` from its first step.
-  void Start(const std::string& steps);
-  bool Owns() const { return FSeq.FOwner == this; }
+  // of the window, and runs `steps` from its first step. False when another
+  // window's conversation runs (nothing is sent).
+  bool Start(const std::string& steps);
+  bool Owns() const { return FSeq.Owner() == this; }
   // A reply for the running step.
   void PortData(const Bytes& reply);
   // The running step is skipped: the list goes on with the next one.

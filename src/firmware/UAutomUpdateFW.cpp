@@ -227,7 +227,7 @@ void TAutomUpdateFW::Enter() {
 bool TAutomUpdateFW::EchoMatches(const Bytes& reply) const {
   // The reply repeats the request's address and byte count: a reply that
   // does not is one to another request.
-  const Bytes& frame = FCom.FFrame;
+  const Bytes& frame = FCom.Frame();
   if (frame.size() < 3) return false;
   const std::size_t header = frame[2] == TComunic::kLongWrite ? 7 : 6;
   if (frame.size() < header || reply.size() < header + 2) return false;
@@ -254,7 +254,7 @@ void TAutomUpdateFW::PortData(const Bytes& reply) {
     if (FStaleReplies < kMaxStaleReplies) {
       ++FStaleReplies;
       try {
-        FCom.Port().StartReceive(FCom.FReplyLength);
+        FCom.Port().StartReceive(FCom.ReplyLength());
         return;
       } catch (const std::exception&) {
       }
@@ -264,8 +264,7 @@ void TAutomUpdateFW::PortData(const Bytes& reply) {
   }
   FAwaiting = false;
   FLastReply = reply;
-  FCom.FReply = reply;
-  FCom.FIdle = true;
+  FCom.AcceptReply(reply);
   FCom.LogRx(reply);
   switch (FState) {
     case kLoaderEntry:

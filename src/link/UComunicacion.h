@@ -46,6 +46,13 @@ class TFrameCodec {
   const Bytes& Reply() const { return FReply; }
   std::int32_t ReplyLength() const { return FReplyLength; }
   bool Idle() const { return FIdle; }
+  // An exchange driven without a sequencer (the loader's own automaton)
+  // ends with this good reply: it becomes the last reply, and the codec is
+  // idle again.
+  void AcceptReply(const Bytes& reply) {
+    FReply = reply;
+    FIdle = true;
+  }
 
  protected:
   template <class Self, class Codec, int MaxSteps>

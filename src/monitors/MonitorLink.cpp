@@ -11,24 +11,35 @@ TSequencerMonitorLink::~TSequencerMonitorLink() {
   Release();
 }
 
-void TSequencerMonitorLink::Release() {
-  if (!Owning()) return;
-  FSeq.FOnFinished = nullptr;
-  FSeq.FOnTimeout = nullptr;
-  FSeq.FOwner = nullptr;
+void TSequencerMonitorLink::Release() { FSeq.Release(this); }
+
+StepValues TSequencerMonitorLink::CycleValues() {
+  StepValues values;
+  values.OutputCommandWord = FHooks.OutputWord ? FHooks.OutputWord() : 0;
+  for (int n = 1; n <= 16 && FHooks.TotalizerPayload; ++n) {
+    OwnerWrite w = FHooks.TotalizerPayload(n);
+    if (!w.Data.empty()) values.Totalizers[n] = std::move(w);
+  }
+  for (int n = 1; n <= 32 && FHooks.UserTotalizerPayload; ++n) {
+    OwnerWrite w = FHooks.UserTotalizerPayload(n);
+    if (!w.Data.empty()) values.UserTotalizers[n] = std::move(w);
+  }
+  if (FHooks.ClockPayload) values.Clock = FHooks.ClockPayload();
+  return values;
 }
 
 void TSequencerMonitorLink::RunList(const std::string& steps) {
-  FSeq.FOwner = this;
+  // Another window's conversation is left alone; the poller's watchdog
+  // tries again later.
+  if (FSeq.Running() && !Owning()) {
+    FSeq.Shell().ShowStatus("A conversation with the unit is running");
+    return;
+  }
   auto ended = [this](TSecuencia&, const std::string&) {
     if (FHooks.ListEnded) FHooks.ListEnded();
   };
-  FSeq.FOnFinished = ended;
-  FSeq.FOnTimeout = ended;
-  FSeq.Clear();
-  FSeq.LoadSteps(steps);
-  FSeq.SetIdle();
-  FSeq.NextStep();
+  FSeq.SetEvents(ended, ended);
+  FSeq.Start(steps, this, CycleValues());
 }
 
 void TSequencerMonitorLink::StopList() {
@@ -45,13 +56,13 @@ void TSequencerMonitorLink::ClosePort() {
 }
 
 void TSequencerMonitorLink::PortData(const Bytes& reply) {
-  if (!Owning() || FSeq.FSteps[0] == 0) return;
+  if (!Owning() || !FSeq.Running()) return;
   FSeq.DataReceived(reply);
 }
 
 void TSequencerMonitorLink::PortTimeout() {
-  if (!Owning() || FSeq.FSteps[0] == 0) return;
-  FSeq.RetryStep();
+  if (!Owning() || !FSeq.Running()) return;
+  FSeq.ReplyTimedOut();
 }
 
 void TSequencerMonitorLink::RefreshFromImage() {
@@ -66,24 +77,8 @@ void TSequencerMonitorLink::TotalizerWritten(int n) {
   if (FHooks.TotalizerWritten) FHooks.TotalizerWritten(n);
 }
 
-int TSequencerMonitorLink::OutputCommandWord() {
-  return FHooks.OutputWord ? FHooks.OutputWord() : 0;
-}
-
-OwnerWrite TSequencerMonitorLink::TotalizerPayload(int n) {
-  return FHooks.TotalizerPayload ? FHooks.TotalizerPayload(n) : OwnerWrite{};
-}
-
-Bytes TSequencerMonitorLink::ClockPayload() {
-  return FHooks.ClockPayload ? FHooks.ClockPayload() : Bytes{};
-}
-
 void TSequencerMonitorLink::UserTotalizerWritten(int n) {
   if (FHooks.UserTotalizerWritten) FHooks.UserTotalizerWritten(n);
-}
-
-OwnerWrite TSequencerMonitorLink::UserTotalizerPayload(int n) {
-  return FHooks.UserTotalizerPayload ? FHooks.UserTotalizerPayload(n) : OwnerWrite{};
 }
 
 }  // namespace verdalo::monitor

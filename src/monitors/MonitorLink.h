@@ -44,7 +44,7 @@ class TSequencerMonitorLink : public IMonitorLink, public IStepOwner {
   // The port's events, as routed to the monitor.
   void PortData(const Bytes& reply);
   void PortTimeout();
-  bool Owning() const { return FSeq.FOwner == this; }
+  bool Owning() const { return FSeq.Owner() == this; }
 
   // IStepOwner.
   std::string WindowName() const override { return FWindowName; }
@@ -52,14 +52,12 @@ class TSequencerMonitorLink : public IMonitorLink, public IStepOwner {
   void RefreshFromImage() override;
   void ActionAcknowledged(int step) override;
   void TotalizerWritten(int n) override;
-  int OutputCommandWord() override;
-  OwnerWrite TotalizerPayload(int n) override;
-  Bytes ClockPayload() override;
   void UserTotalizerWritten(int n) override;
-  OwnerWrite UserTotalizerPayload(int n) override;
 
  private:
   void Release();
+  // What this cycle's steps write, taken from the monitor as the list starts.
+  StepValues CycleValues();
 
   TSecuencia& FSeq;
   std::string FWindowName;

@@ -144,7 +144,7 @@ void THubMonitorRun::PortData(const Bytes& reply) {
   FSeq.Shell().ShowStatus("Monitor Data In");
   FSink.Activity(true);
   if (FActive == 1) {
-    if (ClockLinkOwning() && FModbus.FSteps[0] != 0) FModbus.DataReceived(reply);
+    if (ClockLinkOwning() && FModbus.Running()) FModbus.DataReceived(reply);
   } else {
     FField.PortData(reply);
   }
@@ -156,7 +156,7 @@ void THubMonitorRun::PortTimeout() {
   FSeq.Shell().ShowStatus("Monitor Timeout");
   FSink.Activity(false);
   if (FActive == 1) {
-    if (ClockLinkOwning() && FModbus.FSteps[0] != 0) FModbus.RetryStep();
+    if (ClockLinkOwning() && FModbus.Running()) FModbus.ReplyTimedOut();
   } else {
     FField.PortTimeout();
   }
@@ -177,15 +177,16 @@ void THubMonitorRun::Router::RunList(const std::string& steps) {
   }
   // The field-unit link is idle here: the poller launches a cycle only
   // after the previous one ended.
+  if (r.FModbus.Running() && !r.ClockLinkOwning()) {
+    r.FSeq.Shell().ShowStatus("A conversation with the unit is running");
+    return;
+  }
   r.FActive = 1;
-  r.FModbus.FOwner = &r.FClockOwner;
   auto ended = [&r](TSecuenciaModbus&, const std::string&) { r.FPoller.ListEnded(); };
-  r.FModbus.FOnFinished = ended;
-  r.FModbus.FOnTimeout = ended;
-  r.FModbus.Clear();
-  r.FModbus.LoadSteps(steps);
-  r.FModbus.SetIdle();
-  r.FModbus.NextStep();
+  r.FModbus.SetEvents(ended, ended);
+  StepValues values;
+  values.Clock = r.FClock();
+  r.FModbus.Start(steps, &r.FClockOwner, std::move(values));
 }
 
 void THubMonitorRun::Router::StopList() {
@@ -199,11 +200,6 @@ void THubMonitorRun::StopClockList() {
   FModbus.Com().Reset();
 }
 
-void THubMonitorRun::ReleaseClockLink() {
-  if (!ClockLinkOwning()) return;
-  FModbus.FOnFinished = nullptr;
-  FModbus.FOnTimeout = nullptr;
-  FModbus.FOwner = nullptr;
-}
+void THubMonitorRun::ReleaseClockLink() { FModbus.Release(&FClockOwner); }
 
 }  // namespace verdalo::monitor

@@ -90,7 +90,7 @@ class THubMonitorRun {
   const HubView& View() const { return FView; }
   TMonitorPoller& Poller() { return FPoller; }
   TSequencerMonitorLink& FieldLink() { return FField; }
-  bool ClockLinkOwning() const { return FModbus.FOwner == &FClockOwner; }
+  bool ClockLinkOwning() const { return FModbus.Owner() == &FClockOwner; }
   int Polls() const { return FPolls; }
   void SetBarFrame(int width) { FBarFrame = width; }
   void SetClock(std::function<Bytes()> clock) { FClock = std::move(clock); }
@@ -101,7 +101,6 @@ class THubMonitorRun {
    public:
     explicit ClockOwner(THubMonitorRun& run) : FRun(run) {}
     std::string WindowName() const override { return kWindowName; }
-    Bytes ClockPayload() override { return FRun.FClock(); }
     void ActionAcknowledged(int step) override;
 
    private:

@@ -10,66 +10,64 @@ TRadioTestRun::TRadioTestRun(TSecuencia& seq, const RadioTestKind& kind, RadioTe
 
 TRadioTestRun::~TRadioTestRun() {
   FAlive.reset();
-  if (FSeq.FOwner != this) return;
-  FSeq.FOnFinished = nullptr;
-  FSeq.FOnTimeout = nullptr;
-  FSeq.FOwner = nullptr;
+  if (FSeq.Owner() != this) return;
+  FSeq.SetEvents(nullptr, nullptr);
   if (FKind.StopSteps && !FSwitchedOff) {
-    // Gone without its two-pass close: the switch-off order still goes out.
-    RunList(FKind.StopSteps);
+    // Gone without its two-pass close: the switch-off order still goes out,
+    // with nobody left to hear it.
+    RunList(FKind.StopSteps, nullptr);
+    return;
   }
+  FSeq.Release(this);
 }
 
-void TRadioTestRun::RunList(const std::string& steps) {
-  FSeq.Clear();
-  FSeq.LoadSteps(steps);
-  FSeq.SetIdle();
-  FSeq.NextStep();
+void TRadioTestRun::RunList(const std::string& steps, IStepOwner* owner) {
+  // This test's own list still running (a level read) is dropped.
+  if (FSeq.Running() && FSeq.Owner() == this) FSeq.Clear();
+  FSeq.Start(steps, owner);
 }
 
 void TRadioTestRun::Start() {
-  FSeq.FOwner = this;
+  if (FSeq.Running() && FSeq.Owner() != this) {
+    ShowStatusText("A conversation with the unit is running");
+    return;
+  }
   auto ready = [this](TSecuencia&, const std::string&) { FReady = true; };
-  FSeq.FOnFinished = ready;
-  FSeq.FOnTimeout = ready;
+  FSeq.SetEvents(ready, ready);
   FReady = false;
   FClosing = false;
   ShowStatusText(FKind.StopSteps ? "Opening" : "Please Wait !!!");
-  RunList(FKind.StartSteps);
+  RunList(FKind.StartSteps, this);
 }
 
 void TRadioTestRun::PortData(const Bytes& reply) {
-  if (FSeq.FOwner != this || FDone) return;
+  if (FSeq.Owner() != this || FDone) return;
   FSeq.DataReceived(reply);
 }
 
 void TRadioTestRun::PortTimeout() {
-  if (FSeq.FOwner != this || FDone) return;
+  if (FSeq.Owner() != this || FDone) return;
   ShowStatusText("Error : Timeout");
   FSeq.SetIdle();
   FSeq.NextStep();
 }
 
 void TRadioTestRun::PollLevel() {
-  if (!FReady || FClosing || FDone || FSeq.FOwner != this) return;
+  if (!FReady || FClosing || FDone || FSeq.Owner() != this) return;
   FReady = false;
-  RunList(kRxLevelSteps);
+  RunList(kRxLevelSteps, this);
 }
 
 bool TRadioTestRun::CloseRequested() {
   if (FDone || !FKind.StopSteps) {
     FDone = true;
-    if (FSeq.FOwner == this) {
-      FSeq.FOnFinished = nullptr;
-      FSeq.FOnTimeout = nullptr;
-    }
+    if (FSeq.Owner() == this) FSeq.SetEvents(nullptr, nullptr);
     return true;
   }
   if (FClosing) return false;  // the switch-off is under way
   FClosing = true;
   FSeq.Shell().ShowStatus(FKind.ClosingText);
-  FSeq.FOnFinished = nullptr;
-  FSeq.FOnTimeout = nullptr;
+  FSeq.SetEvents(nullptr, nullptr);
   FSeq.Clear();  // a read of the level still out ends here
   std::weak_ptr<TRadioTestRun*> alive = FAlive;
   FSeq.Dispatcher().PostDelayed(100, [alive] {
@@ -79,9 +77,9 @@ bool TRadioTestRun::CloseRequested() {
 }
 
 void TRadioTestRun::SwitchOff() {
-  if (FSeq.FOwner != this) return;
+  if (FSeq.Owner() != this) return;
   FSwitchedOff = true;
-  RunList(FKind.StopSteps);
+  RunList(FKind.StopSteps, this);
 }
 
 void TRadioTestRun::ShowStatusText(const std::string& text) {

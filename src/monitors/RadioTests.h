@@ -66,7 +66,7 @@ class TRadioTestRun : public IStepOwner {
   void RxLevel(int value) override;
 
  private:
-  void RunList(const std::string& steps);
+  void RunList(const std::string& steps, IStepOwner* owner);
   void SwitchOff();
 
   TSecuencia& FSeq;

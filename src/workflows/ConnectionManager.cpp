@@ -110,16 +110,16 @@ ConnectionSummary THubConnection::MakeSummary(IStepOwner::Summary) const {
 }
 
 TOfflineConnection::~TOfflineConnection() {
-  if (FSeq.FOwner == this) FSeq.FOnFinished = nullptr;
+  if (FSeq.Owner() == this) FSeq.SetOnFinished(nullptr);
 }
 
 void TOfflineConnection::Start() {
-  FSeq.FOnFinished = [this](TSecuencia&, const std::string&) { Finished(); };
+  FSeq.SetOnFinished([this](TSecuencia&, const std::string&) { Finished(); });
   Begin(kOfflineReadSteps, -1);
 }
 
 void TOfflineConnection::Finished() {
-  if (FSeq.FOwner != this || GetState() != State::Reading) return;
+  if (FSeq.Owner() != this || GetState() != State::Reading) return;
   // The list is over without a summary: the unit was read only if its
   // configuration is in the image.
   if (FSession.Image.SluPresent()) {

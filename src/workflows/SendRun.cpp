@@ -223,7 +223,7 @@ bool TSendRun::ReachedWrite() const {
   std::size_t current = steps.size();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (first == steps.size() && StepChangesUnit(steps[i])) first = i;
-    if (current == steps.size() && steps[i] == seq_.FCurrentStep) current = i;
+    if (current == steps.size() && steps[i] == seq_.CurrentStep()) current = i;
   }
   return first < steps.size() && current < steps.size() && current >= first;
 }

@@ -265,13 +265,14 @@ TEST_F(Files, ExitStatusSaysWhetherTheUnitWasTouched) {
   EXPECT_NE(err_.find(kDifferentUnit), std::string::npos) << err_;
   EXPECT_EQ(Writes(other), 0);
 
-  // The unit stops answering at the second write of the send: after it has
-  // been read at connection, read again by the send, detected (800, 801) and
-  // written once (820).
+  // The unit stops answering at the second write of the send (every retry
+  // of it dropped too): after it has been read at connection, read again by
+  // the send, detected (800, 801) and written once (820).
   const int before = other.ExchangeCount();
   const auto failLater = [&] {
     const int now = other.ExchangeCount();
-    other.FailExchange(now + (now - before) + 4, sim::FaultKind::Drop);
+    for (int k = 0; k < 4; ++k)
+      other.FailExchange(now + (now - before) + 4 + k, sim::FaultKind::Drop);
   };
   EXPECT_EQ(Run(false, false, other, file, false, false, false, failLater), kExitHalfWritten)
       << err_;

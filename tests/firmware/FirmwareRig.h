@@ -80,8 +80,7 @@ class BasicFirmwareRig {
     unit.SetLateDelay(400);
   }
   ~BasicFirmwareRig() {
-    seq.FOwner = nullptr;
-    seq.FOnFinished = nullptr;
+    seq.Release(seq.Owner());
     port.Close();
   }
 
@@ -90,15 +89,13 @@ class BasicFirmwareRig {
   // Reads the unit as the connection window does, and keeps the setup read.
   bool Connect() {
     bool done = false;
-    seq.FOnFinished = [&](TSecuencia&, const std::string&) { done = true; };
+    seq.SetOnFinished([&](TSecuencia&, const std::string&) { done = true; });
     onData = [this](const Bytes& r) { seq.DataReceived(r); };
     onTimeout = [] {};
-    seq.Clear();
-    seq.LoadSteps(Hub() ? workflows::HubConnectSteps(false) : workflows::kFieldConnectSteps);
-    seq.SetIdle();
-    seq.NextStep();
+    seq.Start(Hub() ? workflows::HubConnectSteps(false) : workflows::kFieldConnectSteps,
+              seq.Owner());
     const bool ok = loop.RunUntil([&] { return done; }, 10s);
-    seq.FOnFinished = nullptr;
+    seq.SetOnFinished(nullptr);
     if (ok) images.Take(session);
     return ok;
   }

@@ -40,9 +40,7 @@ class MonitorRig {
     seq.SetCatalogue(&catalogue);
   }
   ~MonitorRig() {
-    seq.FOwner = nullptr;
-    seq.FOnFinished = nullptr;
-    seq.FOnTimeout = nullptr;
+    seq.Release(seq.Owner());
     port.Close();
   }
 
@@ -51,17 +49,12 @@ class MonitorRig {
     ReadOwner owner;
     shell.active = owner.WindowName();
     bool done = false;
-    seq.FOwner = &owner;
-    seq.FOnFinished = [&](TSecuencia&, const std::string&) { done = true; };
+    seq.SetOnFinished([&](TSecuencia&, const std::string&) { done = true; });
     onData = [this](const Bytes& r) { seq.DataReceived(r); };
     onTimeout = [] {};
-    seq.Clear();
-    seq.LoadSteps(workflows::kFieldConnectSteps);
-    seq.SetIdle();
-    seq.NextStep();
+    seq.Start(workflows::kFieldConnectSteps, &owner);
     const bool ok = dispatcher.RunUntil([&] { return done; }, 5000ms);
-    seq.FOwner = nullptr;
-    seq.FOnFinished = nullptr;
+    seq.Release(&owner);
     onData = nullptr;
     shell.active = "fMonitor";
     return ok;

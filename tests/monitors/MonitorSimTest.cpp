@@ -141,9 +141,9 @@ TEST_P(MonitorSim, TotalizerWriteReachesTheUnit) {
 
 TEST_P(MonitorSim, StopMidCycleLeavesNoListAndClosesThePort) {
   // Stop while an exchange is out.
-  ASSERT_TRUE(rig.RunUntil([&] { return !rig.seq.Com().FIdle; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.seq.Com().Idle(); }));
   run->Stop();
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
   EXPECT_FALSE(rig.port.IsOpen());
   const int shown = view.shown;
   rig.RunUntil([] { return false; }, 500ms);
@@ -154,11 +154,11 @@ TEST_P(MonitorSim, StopMidCycleLeavesNoListAndClosesThePort) {
 TEST_P(MonitorSim, MidActionDestructionReleasesTheSequencer) {
   run->Requests().Voltage = true;
   ASSERT_TRUE(
-      rig.RunUntil([&] { return run->LastCycle().Steps == "931" && !rig.seq.Com().FIdle; }));
+      rig.RunUntil([&] { return run->LastCycle().Steps == "931" && !rig.seq.Com().Idle(); }));
   run.reset();
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
-  EXPECT_FALSE(rig.seq.FOnFinished);
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
+  EXPECT_FALSE(rig.seq.HasOnFinished());
+  EXPECT_EQ(rig.seq.StepCount(), 0);
   EXPECT_FALSE(rig.port.IsOpen());
   rig.RunUntil([] { return false; }, 300ms);
 }

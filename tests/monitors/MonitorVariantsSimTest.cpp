@@ -82,14 +82,14 @@ TEST_P(SmallUnitSim, PollsShowTheUnitAndTheAlarmResetClearsIt) {
 }
 
 TEST_P(SmallUnitSim, StoppingMidCycleLeavesNoListRunning) {
-  ASSERT_TRUE(rig.RunUntil([&] { return run->Poller().Busy() && rig.seq.FSteps[0] != 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return run->Poller().Busy() && rig.seq.StepCount() != 0; }));
   run->Stop();
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
   EXPECT_FALSE(rig.port.IsOpen());
   const int shown = view.shown;
   rig.RunUntil([] { return false; }, 300ms);
   EXPECT_EQ(view.shown, shown);
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SmallUnitSim, ::testing::Values(26, 27));
@@ -163,10 +163,10 @@ TEST_P(HubSim, PollShowsTheHubAndTheClockSetLandsInItsRegisters) {
 
 TEST_P(HubSim, StoppingMidCycleLeavesNeitherSequencerRunning) {
   // Stopped while polling...
-  ASSERT_TRUE(rig.RunUntil([&] { return run->Poller().Busy() && rig.seq.FSteps[0] != 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return run->Poller().Busy() && rig.seq.StepCount() != 0; }));
   run->Stop();
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
-  EXPECT_EQ(mseq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
+  EXPECT_EQ(mseq.StepCount(), 0);
   EXPECT_FALSE(rig.port.IsOpen());
 
   // ... and while the clock write is out.
@@ -175,16 +175,16 @@ TEST_P(HubSim, StoppingMidCycleLeavesNeitherSequencerRunning) {
   run = std::make_unique<THubMonitorRun>(rig.seq, mseq, rig.session, sink);
   run->RequestClock();
   run->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return run->ActiveLink() == 1 && mseq.FSteps[0] != 0; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return run->ActiveLink() == 1 && mseq.StepCount() != 0; }));
   run->Stop();
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
-  EXPECT_EQ(mseq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
+  EXPECT_EQ(mseq.StepCount(), 0);
   const int set = sink.clockSet;
   rig.RunUntil([] { return false; }, 300ms);
   EXPECT_EQ(sink.clockSet, set);
   run.reset();
-  EXPECT_EQ(mseq.FOwner, nullptr);
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
+  EXPECT_EQ(mseq.Owner(), nullptr);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hubs, HubSim, ::testing::Values(10, 44, 73));

@@ -101,13 +101,13 @@ TEST_P(SmallUnitWindow, ShowsTheUnitAndClosesMidCycle) {
   ASSERT_TRUE(Spin(rig, [&] { return !w->BResetOverflow->isEnabled(); }));
   EXPECT_EQ(rig.unit.Snapshot().PeekValue(1486, 2), 0u);
 
-  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Poller().Busy() && rig.seq.FSteps[0] != 0; }));
+  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Poller().Busy() && rig.seq.StepCount() != 0; }));
   w->close();
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
   EXPECT_EQ(rig.shell.status, button ? "MonitorBtn Closing" : "Monitor Closing");
   ASSERT_TRUE(Spin(rig, [&] { return w.isNull(); }));
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SmallUnitWindow, ::testing::Values(26, 27));
@@ -152,13 +152,13 @@ TEST(HubWindow, ShowsTheHubSetsItsClockAndClosesMidCycle) {
   ASSERT_TRUE(Spin(rig, [&] { return !w->BSetTime->isChecked(); }));
   EXPECT_EQ(rig.unit.PeekRegister(0x300A), (8 << 8) | 9);
 
-  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Poller().Busy() && rig.seq.FSteps[0] != 0; }));
+  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Poller().Busy() && rig.seq.StepCount() != 0; }));
   w->close();
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
-  EXPECT_EQ(mseq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
+  EXPECT_EQ(mseq.StepCount(), 0);
   ASSERT_TRUE(Spin(rig, [&] { return w.isNull(); }));
-  EXPECT_EQ(mseq.FOwner, nullptr);
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
+  EXPECT_EQ(mseq.Owner(), nullptr);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
   rig.onData = nullptr;
   rig.onTimeout = nullptr;
 }

@@ -139,16 +139,16 @@ TEST_F(MonitorWindow, TotalizerEnteredInTheDialogIsWrittenToTheUnit) {
 
 TEST_F(MonitorWindow, ClosingMidCycleStopsTheListAndNothingCallsBack) {
   QPointer<TfMonitor> w = Open();
-  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Polls() >= 2 && !rig.seq.Com().FIdle; }));
+  ASSERT_TRUE(Spin(rig, [&] { return w->Run().Polls() >= 2 && !rig.seq.Com().Idle(); }));
   w->close();
   // First pass: the window stays a moment, but the line is already quiet.
   ASSERT_FALSE(w.isNull());
-  EXPECT_EQ(rig.seq.FSteps[0], 0);
+  EXPECT_EQ(rig.seq.StepCount(), 0);
   EXPECT_FALSE(rig.port.IsOpen());
   EXPECT_EQ(rig.shell.status, "Monitor Closing");
   ASSERT_TRUE(Spin(rig, [&] { return w.isNull(); }));
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
-  EXPECT_FALSE(rig.seq.FOnFinished);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
+  EXPECT_FALSE(rig.seq.HasOnFinished());
   rig.unit.ClearRequests();
   Spin(
       rig, [] { return false; }, 600ms);
@@ -168,7 +168,7 @@ TEST_F(MonitorWindow, ClosingMidActionAndDuringAConfirmation) {
   ASSERT_TRUE(Spin(rig, [&] { return w.isNull(); }));
   EXPECT_TRUE(box.isNull());
   EXPECT_EQ(txOpened, 0);
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
   EXPECT_FALSE(rig.port.IsOpen());
 }
 
@@ -205,7 +205,7 @@ TEST_F(MonitorWindow, TxTestIsSwitchedOffHoweverItCloses) {
   };
   again->Start();
   ASSERT_TRUE(Spin(rig, [&] { return rig.unit.Status().txTest; }));
-  Spin(rig, [&] { return rig.seq.FSteps[0] == 0; });
+  Spin(rig, [&] { return rig.seq.StepCount() == 0; });
   delete again.data();
   ASSERT_TRUE(Spin(rig, [&] { return !rig.unit.Status().txTest; }));
 }
