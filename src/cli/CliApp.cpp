@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "Version.h"
 #include "cli/CliConnect.h"
 #include "cli/CmdProfile.h"
+#include "version/VersionInfo.h"
 
 namespace verdalo::cli {
 namespace {
@@ -54,13 +54,17 @@ void RefuseUnknownCommands(CLI::App& cmd) {
 
 void AddPortsCommand(CLI::App& app, CommandContext& context) {
   CLI::App* cmd = app.add_subcommand("ports", "list the serial devices of this machine");
+  auto options = std::make_shared<PortsOptions>();
+  AddJsonOption(*cmd, options->json);
   SetHelpLayout(*cmd, "",
-                "Lists the serial devices found in /dev/serial/by-id, /dev/ttyUSB*,\n"
-                "/dev/ttyACM* and /dev/ttyS* (a ttyS device only when the kernel found\n"
-                "a UART behind it), one a line, with the port number of each ttyS device.");
-  cmd->callback([&context] {
+                "Lists the serial devices: /dev/ttyUSB*, /dev/ttyACM* and /dev/ttyS* (a\n"
+                "ttyS device only when the kernel found a UART behind it, with its port\n"
+                "number), each with its USB adapter's description, vendor:product and\n"
+                "serial number, the stable /dev/serial/by-id/ names that lead to it, and\n"
+                "what keeps this user from opening it (with the fix).");
+  cmd->callback([options, &context] {
     context.Run<PortsOptions>(
-        PortsOptions{}, [&context](const PortsOptions& o) { return RunPorts(o, context.out); });
+        *options, [&context](const PortsOptions& o) { return RunPorts(o, context.out); });
   });
 }
 
@@ -88,7 +92,8 @@ std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
       "Talks to Verdalo field units (SLU) and hubs (HCU) over a serial line.", "verdalo");
   SetHelpLayout(*app, "Usage: verdalo COMMAND [OPTIONS]",
                 "Run 'verdalo COMMAND --help' for the options of a command.");
-  app->set_version_flag("--version", std::string("verdalo ") + VERDALO_VERSION);
+  app->set_version_flag("--version", VersionText("verdalo"),
+                        "print the version and the git revision");
   app->require_subcommand(1);
   RefuseUnknownCommands(*app);
   app->add_subcommand("help", "show this help")->callback([&context, a = app.get()] {

@@ -7,7 +7,6 @@
 
 #include "cli/CliLink.h"
 #include "cli/JsonOutput.h"
-#include "cli/SerialPorts.h"
 #include "shell/SettingsFile.h"
 
 namespace verdalo::cli {
@@ -39,7 +38,7 @@ std::string DefaultSettingsPath(const std::string& exeDir) {
   const std::string user = UserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!user.empty() && ::access((user + kSettingsRelativePath).c_str(), R_OK) == 0)
     return user + kSettingsRelativePath;
-  return local;
+  return SharedDataDir(exeDir) + kSettingsRelativePath;
 }
 
 namespace {
@@ -106,13 +105,32 @@ int RunConnect(const ConnectOptions& o, const std::string& exeDir, std::ostream&
   return kExitOk;
 }
 
-int RunPorts(const PortsOptions&, std::ostream& out) {
-  const auto ports = ListSerialPorts();
+int RunPorts(const PortsOptions& o, std::ostream& out) {
+  const auto ports = ListSerialPorts(o.scan);
+  if (o.json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& p : ports) {
+      nlohmann::json entry = {{"path", p.path},
+                              {"by_id", p.byId},
+                              {"description", p.description},
+                              {"manufacturer", p.manufacturer},
+                              {"usb_id", p.UsbId()},
+                              {"serial_number", p.serialNumber},
+                              {"accessible", p.accessProblem.empty()}};
+      if (p.portNumber > 0) entry["port_number"] = p.portNumber;
+      if (!p.accessProblem.empty()) entry["access_problem"] = p.accessProblem;
+      list.push_back(entry);
+    }
+    out << JsonText({{"command", "ports"}, {"ports", list}});
+    return kExitOk;
+  }
   if (ports.empty()) out << "No serial devices found.\n";
   for (const auto& p : ports) {
     out << p.path;
-    if (!p.note.empty()) out << "  " << p.note;
+    if (const std::string details = p.Details(); !details.empty()) out << "  " << details;
     out << "\n";
+    for (const auto& link : p.byId) out << "  " << link << "\n";
+    if (!p.accessProblem.empty()) out << "  " << p.accessProblem << "\n";
   }
   return kExitOk;
 }

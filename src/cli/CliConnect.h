@@ -7,10 +7,14 @@
 
 #include "cli/CliApp.h"
 #include "cli/CliOptions.h"
+#include "shell/SerialPorts.h"
 
 namespace verdalo::cli {
 
-struct PortsOptions {};
+struct PortsOptions {
+  bool json = false;
+  SerialPortScan scan;  // where to look (tests scan a folder of their own)
+};
 
 // Where the suite's settings file is for a program in exeDir: the file the
 // suite itself uses (next to the programs when that folder can be written,

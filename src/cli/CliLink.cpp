@@ -2,6 +2,7 @@
 
 #include "cli/CliConnect.h"
 #include "shell/SettingsFile.h"
+#include "shell/TrafficLog.h"
 
 namespace verdalo::cli {
 namespace {
@@ -61,7 +62,7 @@ CliLink::CliLink(const ConnectOptions& options, std::ostream& err)
               FOnData(data);
           },
           [this](TComPort&, const Bytes&) {
-            if (FOptions.trace) FErr << "Timeout!!!\n";
+            Trace("Timeout!!!");
             if (FManager)
               FManager->PortTimeout();
             else if (FOnTimeout)
@@ -71,9 +72,7 @@ CliLink::CliLink(const ConnectOptions& options, std::ostream& err)
       FCom(FPort),
       FSeq(FCom, FLoop, FShell),
       FCatalogue(FSession) {
-  FCom.OnTerminalLine = [this](const std::string& line) {
-    if (FOptions.trace) FErr << line << "\n";
-  };
+  FCom.OnTerminalLine = [this](const std::string& line) { Trace(line); };
   FSeq.SetCatalogue(&FCatalogue);
 }
 
@@ -83,8 +82,22 @@ CliLink::~CliLink() {
   FPort.Close();
 }
 
+void CliLink::Trace(const std::string& line) {
+  if (FOptions.trace) FErr << line << "\n";
+  // Line by line, so that the file holds everything up to a failure.
+  if (FTraceFile) *FTraceFile << TimeStampedLine(TrafficClock::now(), line) << std::endl;
+}
+
 int CliLink::Open(const std::string& exeDir) {
   const ConnectOptions& o = FOptions;
+  if (o.traceFile) {
+    FTraceFile = std::make_unique<std::ofstream>(*o.traceFile, std::ios::trunc);
+    if (!*FTraceFile) {
+      FErr << "verdalo: cannot write the trace file " << *o.traceFile << "\n";
+      FTraceFile.reset();
+      return kExitFailed;
+    }
+  }
   // Settings: the suite's file unless an option says otherwise.
   const std::string settingsPath = o.settingsFile.value_or(DefaultSettingsPath(exeDir));
   SettingsFile file;

@@ -5,6 +5,7 @@
 // plain event loop. `connect`, `profile` and `program` read the unit through
 // it as the Connection Manager windows do.
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -79,10 +80,15 @@ class CliLink {
   void Close() { FPort.Close(); }
 
  private:
+  // A line of the terminal window: to standard error with --trace, to the
+  // trace file with its time.
+  void Trace(const std::string& line);
+
   class View;
 
   const ConnectOptions& FOptions;
   std::ostream& FErr;
+  std::unique_ptr<std::ofstream> FTraceFile;
   std::unique_ptr<sim::UnitSimulator> FDemo;  // outlives the port that talks to it
   LoopDispatcher FLoop;
   CliShell FShell;

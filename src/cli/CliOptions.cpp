@@ -140,6 +140,11 @@ void AddLinkOptions(CLI::App& cmd, ConnectOptions& o) {
   cmd.add_flag("--trace", o.trace, "write every frame to standard error (\"Tx : ..\", \"Rx : ..\")")
       ->disable_flag_override();
   cmd.add_option_function<std::string>(
+         "--trace-file", [&o](const std::string& v) { o.traceFile = v; },
+         "write every frame and timeout to FILE, each line with its time, as the terminal "
+         "window's Save does")
+      ->type_name("FILE");
+  cmd.add_option_function<std::string>(
          "--settings", [&o](const std::string& v) { o.settingsFile = v; },
          "the settings file to read (default: the suite's)")
       ->type_name("FILE");

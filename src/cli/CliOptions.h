@@ -35,12 +35,13 @@ struct ConnectOptions {
   bool hub = false;
   std::optional<int> remoteAddress;  // --remote A-B (hubs)
   bool trace = false;
+  std::optional<std::string> traceFile;  // every frame, time-stamped, to this file
   std::optional<std::string> settingsFile;
   bool json = false;  // commands that print a summary: print it as one JSON object
 };
 
 // Adds --port (required), --baud, --format, --timeout, --step-delay, --hub,
-// --remote, --trace and --settings to cmd, each checked as it is parsed:
+// --remote, --trace, --trace-file and --settings to cmd, each checked as it is parsed:
 // once cmd has parsed, o holds a resolved device and valid values.
 void AddLinkOptions(CLI::App& cmd, ConnectOptions& o);
 

@@ -41,6 +41,7 @@ TAppContext::TAppContext(IShellHost& shell, QObject* uiContext) : FShell(shell) 
   }
   ExeDir = ExeDirOfProcess();
   DataDir = ExeDir;
+  ShareDir = SharedDataDir(ExeDir);
   gCurrent = this;
 }
 

@@ -111,6 +111,7 @@ class TAppContext {
 
   // Shell state read by other windows.
   std::string ExeDir;          // folder of the executable, with a trailing "/"
+  std::string ShareDir;        // the shipped files (help pages), with a trailing "/"
   std::string DataDir;         // folder holding Data/ and Profiles/, with a trailing "/"
   std::string SelectedFamily;  // "SLU", "HCU" or "" before the choice
   bool WorkOffline = false;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "shell/AtomicFile.h"
 #include "transport/UComPort.h"
@@ -198,6 +199,18 @@ std::string ExeDirOfProcess() {
   return DirOfPath(std::string(buf, static_cast<std::size_t>(n)));
 }
 
+std::string SharedDataDir(const std::string& exeDir) {
+  auto holdsSettings = [](const std::string& dir) {
+    return ::access((dir + kSettingsRelativePath).c_str(), F_OK) == 0;
+  };
+  if (holdsSettings(exeDir)) return exeDir;
+  std::string installed =
+      std::filesystem::path(exeDir + "../share/verdalo/").lexically_normal().string();
+  if (!installed.empty() && installed.back() != '/') installed += '/';
+  if (holdsSettings(installed)) return installed;
+  return exeDir;
+}
+
 std::string UserDataDir(const char* xdgDataHome, const char* home) {
   if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
     std::string base = xdgDataHome;
@@ -247,7 +260,7 @@ std::string WritableBaseDir(const std::string& exeDir, const std::string& userDi
   std::string target = userDir + kSettingsRelativePath;
   if (::access(target.c_str(), F_OK) != 0) {
     std::string text;
-    std::string err = ReadWholeFile(exeDir + kSettingsRelativePath, &text);
+    std::string err = ReadWholeFile(SharedDataDir(exeDir) + kSettingsRelativePath, &text);
     if (err.empty()) err = WriteFileReplacing(target, text);
     if (!err.empty() && note != nullptr) *note = err;
   }

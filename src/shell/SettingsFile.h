@@ -115,6 +115,13 @@ std::string ExeDirOfProcess();
 // The folder part of an executable path, with a trailing "/".
 std::string DirOfPath(const std::string& path);
 
+// Where the shipped files are (Data/Config.ini, the help/ pages), with a
+// trailing "/": exeDir when the settings file lies beside the program (a build
+// tree, or a folder copied as a whole); else exeDir + "../share/verdalo/"
+// when that holds it (an installed suite, bin/ and share/verdalo/ under one
+// prefix); else exeDir.
+std::string SharedDataDir(const std::string& exeDir);
+
 // The user's data folder for the suite, with a trailing "/":
 // $XDG_DATA_HOME/verdalo/ when XDG_DATA_HOME is an absolute path, else
 // $HOME/.local/share/verdalo/. "" when neither can be formed.
@@ -126,7 +133,8 @@ std::string MakeDirectories(const std::string& dir);
 
 // The base folder for the suite's writable files (Data/Config.ini, Profiles):
 // exeDir when its Data folder can be written, else the user's data folder,
-// where the shipped Data/Config.ini is copied on first use. *note, when given,
+// where the shipped Data/Config.ini (from SharedDataDir) is copied on first
+// use. *note, when given,
 // receives a text if the folder or the copy could not be made.
 std::string WritableBaseDir(const std::string& exeDir, const std::string& userDir,
                             std::string* note = nullptr);

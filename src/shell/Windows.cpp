@@ -12,7 +12,7 @@ namespace verdalo {
 void RegisterWindows(TMainForm& form) {
   // The connection managers start reading the unit as soon as they open.
   form.RegisterWindow("TfEstablecerConexion", [](TAppContext& c, TMainForm&) -> QWidget* {
-    auto* w = new TfEstablecerConexion(c.Secuencia(), c.Session(), c.Shell(), c.ExeDir);
+    auto* w = new TfEstablecerConexion(c.Secuencia(), c.Session(), c.Shell(), c.ShareDir);
     w->Start();
     return w;
   });

@@ -13,6 +13,7 @@
 
 #include "Version.h"
 #include "shell/DemoUnit.h"
+#include "version/VersionInfo.h"
 
 namespace verdalo {
 void RegisterWindows(TMainForm& form);
@@ -22,8 +23,9 @@ namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: Verdalo_Suite [--demo [MODEL]]\n"
-               "  --demo [MODEL]  run on a simulated unit of that model code (default %d)\n",
+               "usage: Verdalo_Suite [--demo [MODEL]] [--version]\n"
+               "  --demo [MODEL]  run on a simulated unit of that model code (default %d)\n"
+               "  --version       print the version and the git revision\n",
                verdalo::kDefaultDemoModel);
 }
 
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
       demoModel = verdalo::kDefaultDemoModel;
       if (i + 1 < argc && ReadModel(argv[i + 1], &demoModel)) ++i;
     } else if (arg == "--version") {
-      std::printf("Verdalo_Suite %s\n", VERDALO_VERSION);
+      std::printf("%s\n", verdalo::VersionText("Verdalo_Suite").c_str());
       return 0;
     } else if (arg == "--help" || arg == "-h") {
       Usage();

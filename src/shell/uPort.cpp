@@ -7,12 +7,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSerialPortInfo>
 #include <QTimer>
 
 #include "shell/AppContext.h"
 #include "shell/DemoUnit.h"
 #include "shell/ProfileFiles.h"
+#include "shell/SerialPorts.h"
 #include "shell/ShellRules.h"
 
 namespace verdalo {
@@ -80,10 +80,26 @@ TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContex
 void TfPort::FillPorts() {
   ComboBox1->clear();
   for (int n = 1; n <= 30; ++n) ComboBox1->addItem(QString("COM %1").arg(n), QString::number(n));
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    const QString path = info.systemLocation();
-    const QString description = info.description();
-    ComboBox1->addItem(description.isEmpty() ? path : path + "  (" + description + ")", path);
+  // The devices found here (ttyS devices are the COM entries above), each
+  // followed by its stable by-id names. A device this user may not open says
+  // so; its tool tip names the fix.
+  for (const SerialPortInfo& info : ListSerialPorts()) {
+    if (info.portNumber > 0) continue;
+    const QString path = Q(info.path);
+    const QString details = Q(info.Details());
+    QString text = details.isEmpty() ? path : path + "  (" + details + ")";
+    if (!info.accessProblem.empty())
+      text += info.accessProblem.rfind("no permission", 0) == 0
+                  ? "  [no permission: join the dialout group]"
+                  : "  [cannot open]";
+    ComboBox1->addItem(text, path);
+    if (!info.accessProblem.empty())
+      ComboBox1->setItemData(ComboBox1->count() - 1, Q(info.accessProblem), Qt::ToolTipRole);
+    for (const std::string& link : info.byId) {
+      ComboBox1->addItem(Q(link) + "  (-> " + path + ")", Q(link));
+      if (!info.accessProblem.empty())
+        ComboBox1->setItemData(ComboBox1->count() - 1, Q(info.accessProblem), Qt::ToolTipRole);
+    }
   }
   ComboBox1->addItem("Demo unit", QString(kDemoEntry));
 }

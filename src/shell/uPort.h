@@ -1,7 +1,8 @@
 #pragma once
 // fPort, "Ports Settings": the serial line settings of settings line 1.
 // The port list holds COM 1 to COM 30, then the serial devices found on this
-// machine, then the demo unit.
+// machine (USB adapters with their description, vendor:product and serial
+// number, each followed by its /dev/serial/by-id names), then the demo unit.
 #include <QDialog>
 
 class QComboBox;

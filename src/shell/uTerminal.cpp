@@ -1,7 +1,13 @@
 #include "shell/uTerminal.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace verdalo {
@@ -15,18 +21,57 @@ TfTerminal::TfTerminal(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowS
   Memo1->setReadOnly(true);
   Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  SaveButton = new QPushButton(QString::fromUtf8("Save…"), this);
+  SaveButton->setObjectName("SaveButton");
+  SaveButton->setToolTip("Save the traffic, with time stamps, to a text file");
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(6, 4, 6, 6);
+  buttons->addStretch(1);
+  buttons->addWidget(SaveButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Memo1);
+  layout->addWidget(Memo1, 1);
+  layout->addLayout(buttons);
+  connect(SaveButton, &QPushButton::clicked, this, &TfTerminal::SaveClick);
 }
 
-void TfTerminal::AddLine(const QString& line) { Memo1->appendPlainText(line); }
+void TfTerminal::AddLine(const QString& line) {
+  Memo1->appendPlainText(line);
+  FLog.Add(line.toStdString());
+}
 
-void TfTerminal::Clear() { Memo1->clear(); }
+void TfTerminal::Clear() {
+  Memo1->clear();
+  FLog.Clear();
+}
 
 QStringList TfTerminal::Lines() const {
   const QString text = Memo1->toPlainText();
   return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+void TfTerminal::SaveClick() {
+  const QString name =
+      "verdalo-traffic-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".txt";
+  auto* dialog = new QFileDialog(this, "Save traffic", QDir::home().filePath(name),
+                                 "Text files (*.txt);;All files (*)");
+  dialog->setObjectName("SaveTrafficDialog");
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { SaveTo(path); });
+  dialog->open();
+}
+
+bool TfTerminal::SaveTo(const QString& path) {
+  const std::string error = FLog.SaveTo(path.toStdString());
+  if (error.empty()) return true;
+  auto* box = new QMessageBox(QMessageBox::Warning, "Terminal", QString::fromStdString(error),
+                              QMessageBox::Ok, this);
+  box->setObjectName("SaveTrafficFailed");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  return false;
 }
 
 }  // namespace verdalo

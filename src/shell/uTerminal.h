@@ -1,8 +1,12 @@
 #pragma once
 // fTerminal: every frame sent and received, in hexadecimal, while visible.
+// "Save…" writes the lines shown, each with the time it came, to a text file.
 #include <QWidget>
 
+#include "shell/TrafficLog.h"
+
 class QPlainTextEdit;
+class QPushButton;
 
 namespace verdalo {
 
@@ -14,8 +18,18 @@ class TfTerminal : public QWidget {
   void AddLine(const QString& line);
   void Clear();
   QStringList Lines() const;
+  const TrafficLog& Log() const { return FLog; }
+
+  // "Save…": asks for a file (without waiting) and writes the traffic there.
+  void SaveClick();
+  // Writes the traffic to path; shows why when it cannot. True when written.
+  bool SaveTo(const QString& path);
 
   QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* SaveButton = nullptr;
+
+ private:
+  TrafficLog FLog;
 };
 
 }  // namespace verdalo

@@ -11,6 +11,7 @@
 #include "sim/Presets.h"
 #include "sim/TerminalLink.h"
 #include "sim/UnitSimulator.h"
+#include "version/VersionInfo.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ const char kUsage[] =
     "  --late MS           delay of a late reply (default 1000)\n"
     "  --silent            never answer\n"
     "  --transcript        print every request and reply with a timestamp\n"
+    "  --version           the version and the git revision\n"
     "  --help              this text\n";
 
 bool Number(const char* text, long lo, long hi, int base, long* out) {
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << verdalo::VersionText("verdalo-unitsim") << "\n";
       return 0;
     }
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;

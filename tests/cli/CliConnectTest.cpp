@@ -335,6 +335,42 @@ TEST(Json, FailuresCarryTheErrorText) {
       << j.dump();
 }
 
+// --trace-file: the lines --trace shows, each with its time stamp, in a
+// file; a trace file that cannot be written stops the command before the
+// unit is touched.
+TEST(TraceFile, HoldsTheTracedLinesWithTimes) {
+  sim::UnitSimulator unit(20);
+  ASSERT_TRUE(unit.Start());
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("verdalo_trace_" + std::to_string(::getpid()) + ".txt");
+  ConnectOptions o = On(unit.SlavePath());
+  o.trace = true;
+  o.traceFile = file.string();
+  const Outcome r = Connect(o);
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  std::ifstream in(file);
+  std::string traced, line;
+  while (std::getline(in, line)) {
+    ASSERT_GT(line.size(), 25u) << line;
+    EXPECT_EQ(line[4], '-');
+    EXPECT_EQ(line[19], '.');
+    EXPECT_EQ(line.substr(23, 2), "  ") << line;
+    traced += line.substr(25) + "\n";
+  }
+  EXPECT_EQ(traced, r.err);
+  EXPECT_EQ(traced.rfind("Tx : 00 00 03 00 50 02 ", 0), 0u) << traced;
+  fs::remove(file);
+
+  sim::UnitSimulator untouched(20);
+  ASSERT_TRUE(untouched.Start());
+  o = On(untouched.SlavePath());
+  o.traceFile = "/nonexistent/folder/trace.txt";
+  const Outcome refused = Connect(o);
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_NE(refused.err.find("cannot write the trace file"), std::string::npos) << refused.err;
+  EXPECT_EQ(untouched.Requests().size(), 0u);
+}
+
 // The built program, as a script runs it.
 struct Program {
   int status = -1;

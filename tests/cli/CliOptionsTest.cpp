@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/CliApp.h"
 #include "cli/CliConnect.h"
 #include "cli/CliOptions.h"
-#include "cli/SerialPorts.h"
+#include "shell/FakeSerialTree.h"
 
 namespace verdalo::cli {
 namespace {
@@ -126,33 +128,44 @@ TEST(CommandLine, HelpOnEveryCommand) {
   }
 }
 
-TEST(SerialPorts, ListsRealDevicesOnly) {
-  namespace fs = std::filesystem;
-  const fs::path root =
-      fs::path(::testing::TempDir()) / ("verdalo_ports_scan_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root / "dev/serial/by-id");
-  for (const char* name :
-       {"ttyUSB0", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1", "ttyS12", "ttyUSBx", "tty0"})
-    std::ofstream(root / "dev" / name).put('\n');
-  fs::create_symlink("../../ttyUSB0", root / "dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
-  auto uart = [&](const char* name, const char* type) {
-    fs::create_directories(root / "sys" / name);
-    std::ofstream(root / "sys" / name / "type") << type << "\n";
+// `verdalo ports` on a folder tree of its own: each device, its adapter and
+// its by-id names; with --json, the same as one object.
+TEST(Ports, TextAndJson) {
+  testing::FakeSerialTree tree;
+  PortsOptions o;
+  o.scan = tree.Scan();
+  o.scan.accessError = [](const std::string& path) {
+    return path.ends_with("ttyACM0") ? EACCES : 0;
   };
-  uart("ttyS0", "0");  // no UART behind it
-  uart("ttyS1", "4");
-  uart("ttyS12", "4");
+  const std::string dev = tree.Dev() + "/";
+  std::ostringstream text;
+  EXPECT_EQ(RunPorts(o, text), kExitOk);
+  const std::string out = text.str();
+  EXPECT_EQ(
+      out.rfind(dev + "ttyUSB0  FT232R USB UART, FTDI, USB 0403:6001, SN A9XYZ\n  " + dev +
+                    "serial/by-id/usb-FTDI_FT232R_USB_UART_A9XYZ-if00-port0\n" + dev + "ttyUSB2\n",
+                0),
+      0u)
+      << out;
+  EXPECT_NE(out.find(dev + "ttyS1  port 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  no permission to open " + dev + "ttyACM0: add your user to the dialout"),
+            std::string::npos)
+      << out;
 
-  const auto ports = ListSerialPorts((root / "dev").string(), (root / "sys").string());
-  std::vector<std::string> seen;
-  for (const auto& p : ports) seen.push_back(p.path.substr((root / "dev").string().size() + 1));
-  EXPECT_EQ(seen, (std::vector<std::string>{"serial/by-id/usb-FTDI_FT232R-if00-port0", "ttyUSB0",
-                                            "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyS1", "ttyS12"}));
-  EXPECT_EQ(ports[0].note, "-> " + (root / "dev/ttyUSB0").string());
-  EXPECT_EQ(ports[5].note, "port 2");
-  EXPECT_EQ(ports[6].note, "port 13");
-  fs::remove_all(root);
+  o.json = true;
+  std::ostringstream json;
+  EXPECT_EQ(RunPorts(o, json), kExitOk);
+  const nlohmann::json j = nlohmann::json::parse(json.str());
+  const nlohmann::json& ports = j.at("ports");
+  ASSERT_EQ(ports.size(), 7u);
+  EXPECT_EQ(ports[0].at("path"), dev + "ttyUSB0");
+  EXPECT_EQ(ports[0].at("usb_id"), "0403:6001");
+  EXPECT_EQ(ports[0].at("serial_number"), "A9XYZ");
+  EXPECT_EQ(ports[0].at("by_id").size(), 1u);
+  EXPECT_EQ(ports[0].at("accessible"), true);
+  EXPECT_EQ(ports[3].at("accessible"), false);
+  EXPECT_TRUE(ports[3].contains("access_problem"));
+  EXPECT_EQ(ports[5].at("port_number"), 2);
 }
 
 }  // namespace

@@ -268,5 +268,33 @@ TEST(SuiteFolders, ReadOnlyExeDirMovesToTheUserFolderAndCopiesOnce) {
   EXPECT_EQ(TempDir::Read(base + "Data/Config.ini"), "mine\n");
 }
 
+// An installed suite: the programs in <prefix>/bin, the shipped files in
+// <prefix>/share/verdalo. It finds the shipped settings there and keeps the
+// user's copy in the user's folder.
+TEST(SuiteFolders, InstalledSuiteFindsItsSharedFilesAndCopiesThemForTheUser) {
+  TempDir prefix;
+  ::mkdir((prefix / "bin").c_str(), 0755);
+  ::mkdir((prefix / "share").c_str(), 0755);
+  ::mkdir((prefix / "share/verdalo").c_str(), 0755);
+  ::mkdir((prefix / "share/verdalo/Data").c_str(), 0755);
+  TempDir::Write(prefix / "share/verdalo/Data/Config.ini", "shipped\n");
+  const std::string bin = prefix / "bin/";
+  const std::string share = prefix / "share/verdalo/";
+  EXPECT_EQ(SharedDataDir(bin), share);
+
+  TempDir user;
+  const std::string base = user / "verdalo/";
+  EXPECT_EQ(WritableBaseDir(bin, base), base);
+  EXPECT_EQ(TempDir::Read(base + "Data/Config.ini"), "shipped\n");
+
+  // Beside the program (a build tree), the program's own folder wins.
+  ::mkdir((prefix / "bin/Data").c_str(), 0755);
+  TempDir::Write(prefix / "bin/Data/Config.ini", "beside\n");
+  EXPECT_EQ(SharedDataDir(bin), bin);
+  // Neither: the program's folder, where the suite then reports the missing file.
+  TempDir bare;
+  EXPECT_EQ(SharedDataDir(bare.path()), bare.path());
+}
+
 }  // namespace
 }  // namespace verdalo

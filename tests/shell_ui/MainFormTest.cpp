@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -755,4 +757,35 @@ TEST_F(FileMenuTest, EveryRefusalIsShownInTheErrorBox) {
   const auto missing = TakeMessage();
   EXPECT_TRUE(missing.first.contains("gone.pfl")) << missing.first.toStdString();
   EXPECT_EQ(missing.second, QMessageBox::Critical);
+}
+
+// The terminal's "Save…": the lines shown, each with its time stamp, in the
+// file chosen; a file that cannot be written is said so, and nothing is lost.
+TEST(TerminalSave, WritesTheTrafficWithTimeStamps) {
+  TestApp();
+  QTemporaryDir dir;
+  TfTerminal term;
+  term.AddLine("Tx : 00 00 03 00 50 02 ");
+  term.AddLine("Timeout!!!");
+  term.SaveButton->click();
+  auto* dialog = term.findChild<QFileDialog*>("SaveTrafficDialog");
+  ASSERT_NE(dialog, nullptr);
+  const QString path = dir.filePath("traffic.txt");
+  dialog->selectFile(path);
+  static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ");
+  EXPECT_TRUE(stamp.match(lines[0]).hasMatch()) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("  Tx : 00 00 03 00 50 02 "));
+  EXPECT_TRUE(lines[1].endsWith("  Timeout!!!"));
+
+  EXPECT_FALSE(term.SaveTo(dir.filePath("no-such-folder/traffic.txt")));
+  auto* box = term.findChild<QMessageBox*>("SaveTrafficFailed");
+  ASSERT_NE(box, nullptr);
+  box->close();
+  term.Clear();
+  EXPECT_TRUE(term.Log().Empty());
 }
