@@ -3,7 +3,7 @@
 # suite. Does nothing when everything is already there.
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-serialport-dev libgl-dev dpkg-dev libcli11-dev nlohmann-json3-dev mbpoll xvfb xauth clang-format locales)
+          qt6-base-dev qt6-serialport-dev libgl-dev dpkg-dev libcli11-dev nlohmann-json3-dev mbpoll xvfb xauth clang-format clang locales)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

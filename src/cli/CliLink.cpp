@@ -74,6 +74,7 @@ CliLink::CliLink(const ConnectOptions& options, std::ostream& err)
       FCatalogue(FSession) {
   FCom.OnTerminalLine = [this](const std::string& line) { Trace(line); };
   FSeq.SetCatalogue(&FCatalogue);
+  FPort.SetOnReadAborted([this](TComPort&) { FSeq.PortClosed(); });
 }
 
 CliLink::~CliLink() {
@@ -177,10 +178,10 @@ bool CliLink::Connect() {
   auto finished = [&] {
     if (FShell.FStalled) return true;
     const State s = FManager->GetState();
-    if (s == State::TimedOut || s == State::Unsupported) return true;
+    if (s == State::TimedOut || s == State::Stopped || s == State::Unsupported) return true;
     // Online: wait for the rest of the list (the port is closed by its last
     // step).
-    return s == State::Online && FSeq.FSteps[0] == 0;
+    return s == State::Online && !FSeq.Running();
   };
   // This bound only guards against a conversation that stalls without a
   // word; the port's own timeout ends a silent unit long before.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -109,28 +108,6 @@ void TfEnterValue::BeginRealValue(QWidget* parent, const QString& caption, const
         std::move(done));
 }
 
-bool TfEnterValue::EnterIntValue(QWidget* parent, const QString& caption, const QString& prompt,
-                                 const QString& units, const QString& range, std::int32_t minimum,
-                                 std::int32_t maximum, std::int32_t step, std::int32_t initial) {
-  BeginIntValue(parent, caption, prompt, units, range, minimum, maximum, step, initial, {});
-  return Wait();
-}
-
-bool TfEnterValue::EnterTextValue(QWidget* parent, const QString& caption, const QString& prompt,
-                                  const QString& units, const QString& range,
-                                  std::int32_t minLength, std::int32_t maxLength,
-                                  const QString& initial) {
-  BeginTextValue(parent, caption, prompt, units, range, minLength, maxLength, initial, {});
-  return Wait();
-}
-
-bool TfEnterValue::EnterRealValue(QWidget* parent, const QString& caption, const QString& prompt,
-                                  const QString& units, const QString& range, double minimum,
-                                  double maximum, double step, const QString& initialDisplay) {
-  BeginRealValue(parent, caption, prompt, units, range, minimum, maximum, step, initialDisplay, {});
-  return Wait();
-}
-
 void TfEnterValue::Begin(Kind kind, QWidget* parent, const QString& caption, const QString& prompt,
                          const QString& units, const QString& range, const QString& startText,
                          TDone done) {
@@ -154,23 +131,6 @@ void TfEnterValue::Begin(Kind kind, QWidget* parent, const QString& caption, con
   raise();
   activateWindow();
   ReadyForInput();
-}
-
-bool TfEnterValue::Wait() {
-  bool result = false;
-  bool ended = !FRunning;
-  QEventLoop loop;
-  QPointer<TfEnterValue> self(this);
-  FDone = [&result, &ended, &loop](bool ok) {
-    result = ok;
-    ended = true;
-    loop.quit();
-  };
-  if (!ended) loop.exec();
-  // The dialog may be gone if the application is shutting down; then the
-  // entry counts as cancelled.
-  if (!self) return false;
-  return result;
 }
 
 void TfEnterValue::ReadyForInput() {

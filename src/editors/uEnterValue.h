@@ -1,7 +1,8 @@
 #pragma once
 // TfEnterValue: the "Enter New Value" dialog every editor and monitor uses to
 // have the user type a whole number, a text or a real number. The acceptance
-// rules live in editors/EntryRules.h; this window shows them and waits.
+// rules live in editors/EntryRules.h; this window shows them and hands the
+// result to a continuation.
 //
 // One instance lives for the whole run; it is shown and hidden, never freed
 // between uses. While an entry runs the calling window is disabled and the
@@ -29,22 +30,10 @@ class TfEnterValue : public QDialog {
   explicit TfEnterValue(QWidget* owner = nullptr);
   ~TfEnterValue() override;
 
-  // Each entry returns true when the user confirmed a valid value (then in
-  // IntValue, TextValue or RealValue), false on Cancel, Escape or closing the
-  // dialog. They wait in a modal run of the dialog; the calling window may go
-  // away meanwhile.
-  bool EnterIntValue(QWidget* parent, const QString& caption, const QString& prompt,
-                     const QString& units, const QString& range, std::int32_t minimum,
-                     std::int32_t maximum, std::int32_t step, std::int32_t initial);
-  bool EnterTextValue(QWidget* parent, const QString& caption, const QString& prompt,
-                      const QString& units, const QString& range, std::int32_t minLength,
-                      std::int32_t maxLength, const QString& initial);
-  bool EnterRealValue(QWidget* parent, const QString& caption, const QString& prompt,
-                      const QString& units, const QString& range, double minimum, double maximum,
-                      double step, const QString& initialDisplay);
-
-  // The same entries without waiting: done runs once the user has ended the
-  // entry (before that, nothing of the caller runs on the dialog's behalf).
+  // Each entry returns at once; done runs once the user has ended it, with
+  // true when a valid value was confirmed (then in IntValue, TextValue or
+  // RealValue) and false on Cancel, Escape or closing the dialog. Nothing
+  // waits in a loop of its own: the caller continues in done.
   void BeginIntValue(QWidget* parent, const QString& caption, const QString& prompt,
                      const QString& units, const QString& range, std::int32_t minimum,
                      std::int32_t maximum, std::int32_t step, std::int32_t initial, TDone done);
@@ -83,7 +72,6 @@ class TfEnterValue : public QDialog {
   enum class Kind { Int, Text, Real };
   void Begin(Kind kind, QWidget* parent, const QString& caption, const QString& prompt,
              const QString& units, const QString& range, const QString& startText, TDone done);
-  bool Wait();
   void Button1Click();
   void Button2Click();
   void Timer1Timer();

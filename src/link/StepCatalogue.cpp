@@ -1,6 +1,8 @@
 // The requests of the step catalogue: what each step number sends.
 #include "link/StepCatalogue.h"
 
+#include <stdexcept>
+
 #include "link/StepCatalogueLayout.h"
 
 namespace verdalo {
@@ -10,9 +12,17 @@ using layout::ProgramRead;
 using layout::ProgramWrite;
 using layout::Span;
 
+// Not a step of any list: the read that 1210 schedules after its wait.
+constexpr int kHubReadAfterRestart = -1210;
+
 Bytes Param24(int value) {
   return {static_cast<Byte>((value >> 16) & 0xFF), static_cast<Byte>((value >> 8) & 0xFF),
           static_cast<Byte>(value & 0xFF)};
+}
+
+OwnerWrite ValueAt(const std::map<int, OwnerWrite>& writes, int n) {
+  const auto it = writes.find(n);
+  return it != writes.end() ? it->second : OwnerWrite{};
 }
 
 Bytes Word(int value) {
@@ -31,7 +41,7 @@ class Request {
 
   void Read(int address, int count, int pause) { ReadFrom(Station(), address, count, pause); }
   void ReadFrom(int station, int address, int count, int pause) {
-    seq_.FStepDelay = pause;
+    seq_.SetStepDelay(pause);
     com_.BuildRead(station, address, count);
     com_.SendFrame();
   }
@@ -41,7 +51,7 @@ class Request {
     ReadFrom(0, 80, 2, S());
   }
   void Write(int address, const Bytes& data, int count, int pause) {
-    seq_.FStepDelay = pause;
+    seq_.SetStepDelay(pause);
     com_.BuildWrite(Station(), address, data, count);
     com_.SendFrame();
   }
@@ -49,19 +59,19 @@ class Request {
     Write(address, session_.Image.BlockText(address, address + count - 1), count, pause);
   }
   void LongWrite(int address, const Bytes& data, int count, int pause) {
-    seq_.FStepDelay = pause;
+    seq_.SetStepDelay(pause);
     com_.BuildLongWrite(Station(), address, data, count);
     com_.SendFrame();
   }
   void Order(int code, const Bytes& param3, int pause) {
-    seq_.FStepDelay = pause;
+    seq_.SetStepDelay(pause);
     com_.BuildOrder(Station(), static_cast<Byte>(code), param3);
     com_.SendFrame();
   }
   void Order(int code, int param, int pause) { Order(code, Param24(param), pause); }
   // No exchange: the list goes on after the pause.
   void Skip() {
-    seq_.FStepDelay = S();
+    seq_.SetStepDelay(S());
     seq_.SetIdle();
     seq_.ReplyDone();
   }
@@ -94,29 +104,29 @@ bool TStepCatalogue::SupportedHub(int model) { return ModelIn(model, {10, 44, 73
 
 IStepOwner& TStepCatalogue::OwnerOf(TSecuencia& seq) {
   static IStepOwner none;  // for conversations started without an owner
-  return seq.FOwner != nullptr ? *seq.FOwner : none;
+  return seq.Owner() != nullptr ? *seq.Owner() : none;
 }
 
 void TStepCatalogue::CloseWindow(TSecuencia& seq, bool sayClosed) {
   ClosePort(seq);
-  IStepOwner* owner = seq.FOwner;
+  IStepOwner* owner = seq.Owner();
   if (owner == nullptr) return;
   std::weak_ptr<bool> alive = FAlive;
   seq.Dispatcher().PostDelayed(200, [alive, &seq, owner, sayClosed]() {
     // Only the window that asked is closed, and only if it is still the
     // sequencer's owner (a window that went away has handed that over).
-    if (alive.expired() || seq.FOwner != owner) return;
+    if (alive.expired() || seq.Owner() != owner) return;
     if (sayClosed) owner->ShowStatusText("Closed");
     owner->CloseWindow();
   });
 }
 
 void TStepCatalogue::CloseOwnerLater(TSecuencia& seq) {
-  IStepOwner* owner = seq.FOwner;
+  IStepOwner* owner = seq.Owner();
   if (owner == nullptr) return;
   std::weak_ptr<bool> alive = FAlive;
   seq.Dispatcher().Post([alive, &seq, owner]() {
-    if (alive.expired() || seq.FOwner != owner) return;
+    if (alive.expired() || seq.Owner() != owner) return;
     owner->CloseWindow();
   });
 }
@@ -128,21 +138,28 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
   // The program steps follow the descriptor's copy of the model code.
   const int program_model = FSession.Slu.ModelCode;
   UnitImage& image = FSession.Image;
+  const StepValues& values = seq.Values();
 
   // Owner-supplied ranges of the monitors.
   if (step >= 904 && step <= 911) return r.Order(5, step - 903, r.S());
   if (step >= 1904 && step <= 1911) return r.Order(5, step - 1903, r.S());
-  if ((step >= 912 && step <= 927) || (step >= 1912 && step <= 1927)) {
-    const OwnerWrite w = owner.TotalizerPayload(step - (step < 1900 ? 911 : 1911));
+  // A write whose bytes the owner did not give stops the list: it must never
+  // become a write of nothing at address 0.
+  auto owner_write = [&](const OwnerWrite& w, const std::string& what) {
+    if (w.Data.empty()) throw std::invalid_argument("No value to write for " + what);
     return r.Write(w.Address, w.Data, static_cast<int>(w.Data.size()), r.S());
+  };
+  if ((step >= 912 && step <= 927) || (step >= 1912 && step <= 1927)) {
+    const int n = step - (step < 1900 ? 911 : 1911);
+    return owner_write(ValueAt(values.Totalizers, n), "totalizer " + std::to_string(n));
   }
   if (step >= 1931 && step <= 1962) {
-    const OwnerWrite w = owner.UserTotalizerPayload(step - 1930);
-    return r.Write(w.Address, w.Data, static_cast<int>(w.Data.size()), r.S());
+    const int n = step - 1930;
+    return owner_write(ValueAt(values.UserTotalizers, n), "user totalizer " + std::to_string(n));
   }
   auto owner_word = [&](int address) {
-    const int w = owner.WordToWrite(address);
-    return w >= 0 ? Word(w) : image.BlockText(address, address + 1);
+    const auto w = values.Words.find(address);
+    return w != values.Words.end() ? Word(w->second) : image.BlockText(address, address + 1);
   };
 
   switch (step) {
@@ -185,7 +202,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 712:
       if (model >= 63) {
         // No exchange: the reply handler's work runs at once.
-        seq.FStepDelay = r.S();
+        seq.SetStepDelay(r.S());
         seq.SetIdle();
         ProcessReply(seq, 712);
         return seq.ReplyDone();
@@ -264,7 +281,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
       return CloseWindow(seq);
     case 903:
     case 1903:
-      return r.Order(4, owner.OutputCommandWord(), r.S());
+      return r.Order(4, values.OutputCommandWord, r.S());
     case 928:
       if (model < 63 || model == 69 || model == 71) return r.Write(1284, Bytes(2, 0), 2, r.S());
       return r.Skip();
@@ -273,8 +290,11 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
       if (model == 70 || model == 72) return r.Write(1510, owner_word(1510), 2, r.S());
       return r.Skip();
     case 930:
-    case 1930:
-      return r.Write(1472, owner.ClockPayload(), 8, r.S());
+    case 1930: {
+      const Bytes& clock = values.Clock;
+      if (clock.size() < 8) throw std::invalid_argument("No date and time to write to the unit");
+      return r.Write(1472, clock, 8, r.S());
+    }
     case 931:
       return r.Order(5, 16, r.S());
     case 933:
@@ -325,8 +345,11 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 1400:
       return r.Read(1480, 6, r.S());
     case 1401: {
-      HistoryCursor* cursor = owner.History();
-      if (cursor == nullptr || cursor->Frames.empty()) return;  // the conversation stops here
+      HistoryCursor* cursor = values.History;
+      if (cursor == nullptr || cursor->Frames.empty()) {
+        seq.Abort("No history frames to read");
+        return;
+      }
       const HistoryFrameRequest& f = cursor->Frames.front();
       return r.Read(f.Address, f.Count, r.S());
     }
@@ -335,8 +358,11 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 1403:
     case 1404:
     case 1407: {
-      HistoryCursor* cursor = owner.History();
-      if (cursor == nullptr) return;
+      HistoryCursor* cursor = values.History;
+      if (cursor == nullptr) {
+        seq.Abort("No history position to read from");
+        return;
+      }
       const int size = step == 1403 ? 84 : step == 1404 ? 64 : 56;
       return r.Read(cursor->Address, size, step == 1404 ? 500 : r.S());
     }
@@ -387,21 +413,21 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 1210: {
       // The hub is restarting: give it two seconds before asking again.
       std::weak_ptr<bool> alive = FAlive;
-      const int index = seq.FIndex;
-      seq.Com().FIdle = false;
+      const int index = seq.Index();
+      seq.SetBusy();
       seq.Dispatcher().PostDelayed(2000, [alive, &seq, index]() {
-        if (alive.expired() || seq.FIndex != index || seq.FCurrentStep != 1210 ||
-            seq.FSteps[0] == 0) {
+        if (alive.expired() || seq.Index() != index || seq.CurrentStep() != 1210 ||
+            !seq.Running()) {
           return;  // the list was stopped or replaced meanwhile
         }
-        try {
-          seq.FStepDelay = seq.Com().FStepDelay;
-          seq.Com().BuildRead(0, 80, 2);
-          seq.Com().SendFrame();
-        } catch (...) {
-          seq.Shell().ShowStatus("Could not recover from a sequence send exception = 1210");
-        }
+        seq.ExecuteStep(kHubReadAfterRestart);
       });
+      return;
+    }
+    case kHubReadAfterRestart: {
+      // The second half of 1210, once the hub has had its two seconds.
+      seq.SetStepDelay(r.S());
+      Request(seq, FSession).ReadFrom(0, 80, 2, r.S());
       return;
     }
     case 1211:

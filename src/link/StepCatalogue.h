@@ -32,10 +32,11 @@ class TStepCatalogue : public IStepCatalogue {
 
   // Builds and sends the step's request, or does its local work. Unknown
   // step numbers do nothing. Errors (a closed port, a station address not
-  // yet known) propagate to the sequencer, which reports them.
+  // yet known, a value the owner did not give) propagate to the sequencer,
+  // which reports them and stops the conversation with the reason.
   void ExecuteStep(TSecuencia& seq, int step) override;
-  // Stores the step's reply and reports it. Errors inside are swallowed: the
-  // conversation goes on with the next step.
+  // Stores the step's reply and reports it. Errors propagate to the
+  // sequencer, which stops the conversation and tells the owner why.
   void ProcessReply(TSecuencia& seq, int step) override;
 
   // Model codes the suite can talk to.

@@ -13,8 +13,9 @@ using layout::Span;
 // The data bytes of the last reply: from its first data byte on, exactly as
 // many as the request asked for (the checksum bytes are left out).
 Bytes DataOf(const TComunic& com) {
-  if (com.FReply.size() <= 6) return {};
-  Bytes data(com.FReply.begin() + 6, com.FReply.end());
+  const Bytes& reply = com.Reply();
+  if (reply.size() <= 6) return {};
+  Bytes data(reply.begin() + 6, reply.end());
   if (com.FDataCount >= 0 && data.size() > static_cast<std::size_t>(com.FDataCount)) {
     data.resize(static_cast<std::size_t>(com.FDataCount));
   }
@@ -47,19 +48,12 @@ constexpr ProgressRow kProgressRows[] = {
     {1209, "Restarting Unit", 90},
 };
 
-bool IsProgramWindow(const std::string& name) {
-  return name == "FProgramSLUFec" || name == "FProgramSLUG6STD";
-}
-
 }  // namespace
 
 void TStepCatalogue::ProcessReply(TSecuencia& seq, int step) {
-  try {
-    Reply(seq, step);
-  } catch (...) {
-    // A handler that fails (a window control gone, a counter overflow) must
-    // not stop the conversation.
-  }
+  // A handler that fails (a reply too short, an owner that throws) stops
+  // the conversation through the sequencer, which tells the owner why.
+  Reply(seq, step);
 }
 
 void TStepCatalogue::Reply(TSecuencia& seq, int step) {
@@ -76,7 +70,11 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
     owner.ShowStatusText(t);
     owner.ShowProgress(width);
   };
-  auto active = [&]() { return shell.ActiveWindowName(); };
+  // The window that started the list ("if active is ..."): the one child
+  // window open, which ran the list.
+  const ListWindow active = seq.Values().Window;
+  const bool toSend = active == ListWindow::Send;
+  const bool toProgram = active == ListWindow::ProgramFec || active == ListWindow::ProgramG6Std;
 
   // The station address through station 0.
   auto detect_address = [&]() {
@@ -186,20 +184,18 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       return;
     case 709:
       // The unit measures its supply: wait four seconds more.
-      seq.FStepDelay += 4000;
+      seq.SetStepDelay(seq.StepDelay() + 4000);
       return;
     case 710: {
       if (IsG5(model)) image.StoreRadio(640, data);
       if (IsActive(model)) image.StoreRadio(704, data);
-      const std::string a = active();
-      if (a == "fEstablecerConexion" || a == "fSend") text("Configuration (3) radio, Read OK");
+      if (active == ListWindow::Connection || toSend) text("Configuration (3) radio, Read OK");
       return;
     }
     case 711: {
       image.StoreOverPressure(data);
-      const std::string a = active();
-      if (a == "fEstablecerConexion") text("Configuration overPressure, Read OK");
-      if (a == "fSend" && IsG5(model)) progress("Send Operation Completed", 140);
+      if (active == ListWindow::Connection) text("Configuration overPressure, Read OK");
+      if (toSend && IsG5(model)) progress("Send Operation Completed", 140);
       return;
     }
     case 712:
@@ -214,9 +210,8 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
     case 822:
     case 823: {
       const std::string t = "Program (" + std::to_string(step - 820) + ") Sent";
-      const std::string a = active();
-      if (a == "fSend") progress(t, 40);
-      if (IsProgramWindow(a)) text(t);
+      if (toSend) progress(t, 40);
+      if (toProgram) text(t);
       return;
     }
     case 827:
@@ -235,19 +230,17 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
     case 832: {
       program_block(step - 830);
       const std::string t = "Program (" + std::to_string(step - 830) + ") Read OK";
-      const std::string a = active();
-      if (a == "fSend") progress(t, step == 831 ? 120 : 130);
-      if (IsProgramWindow(a)) text(t);
+      if (toSend) progress(t, step == 831 ? 120 : 130);
+      if (toProgram) text(t);
       return;
     }
     case 833: {
       program_block(3);
-      const std::string a = active();
-      if (a == "fSend") {
+      if (toSend) {
         if (model == 72) return progress("Send Operation Completed", 140);
         return progress("Program (3) Read OK", 135);
       }
-      if (IsProgramWindow(a)) {
+      if (toProgram) {
         text("Program (3) Read OK");
         CloseOwnerLater(seq);
       }
@@ -260,16 +253,14 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
     case 836:
     case 837: {
       const std::string t = "Program (" + std::to_string(step - 832) + ") Sent";
-      const std::string a = active();
-      if (a == "fSend") progress(t, 40);
-      if (a == "FProgramSLUG6STD") text(t);
+      if (toSend) progress(t, 40);
+      if (active == ListWindow::ProgramG6Std) text(t);
       return;
     }
     case 838: {
       image.StoreProgram(34664, data, count);
-      const std::string a = active();
-      if (a == "fSend" && model > 62) progress("Send Operation Completed", 140);
-      if (a == "FProgramSLUG6STD") {
+      if (toSend && model > 62) progress("Send Operation Completed", 140);
+      if (active == ListWindow::ProgramG6Std) {
         text("Program (4) Read OK");
         CloseOwnerLater(seq);
       }
@@ -335,10 +326,10 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       return owner.HistoryPointers(data);
     case 1401: {
       owner.HistoryFrame(step, data);
-      HistoryCursor* cursor = owner.History();
+      HistoryCursor* cursor = seq.Values().History;
       if (cursor != nullptr && !cursor->Frames.empty()) cursor->Frames.pop_front();
       if (cursor == nullptr || cursor->Frames.empty()) return owner.HistoryFinished(step);
-      --seq.FIndex;  // the same step reads the next frame
+      seq.RepeatStep();  // the same step reads the next frame
       return;
     }
     case 1402:
@@ -346,13 +337,13 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
     case 1403:
     case 1404:
     case 1407: {
-      HistoryCursor* cursor = owner.History();
+      HistoryCursor* cursor = seq.Values().History;
       if (cursor == nullptr) return;
       --cursor->Remaining;
       cursor->Address += step == 1403 ? 84 : step == 1404 ? 64 : 56;
       owner.HistoryFrame(step, data);
       if (cursor->Remaining <= 0) return owner.HistoryFinished(step);
-      --seq.FIndex;
+      seq.RepeatStep();
       return;
     }
 

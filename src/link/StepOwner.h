@@ -1,9 +1,10 @@
 #pragma once
 // The window that runs a conversation is told about its progress through this
-// interface, and asked for the values only it knows (the output command word
-// of a monitor, a clock payload, the history frames to read). Every method has
-// a default that does nothing, so that a window implements only what it uses.
+// interface. The values only it knows (the output command word of a monitor,
+// a clock payload, the history frames to read) it hands over with the list
+// when it starts it (StepValues), with the window the replies report as.
 #include <deque>
+#include <map>
 #include <string>
 
 #include "transport/Bytes.h"
@@ -30,6 +31,30 @@ struct HistoryCursor {
   // Next read address and frames left (the fixed-size frame steps).
   int Address = 0;
   int Remaining = 0;
+};
+
+// Which window runs a list, for the replies that report differently in the
+// connection, send and program windows. Set by the window that starts it.
+enum class ListWindow { Other, Connection, Send, ProgramFec, ProgramG6Std };
+
+// What a list's steps take from the window that starts it, handed over with
+// the list and kept until the next list starts.
+struct StepValues {
+  ListWindow Window = ListWindow::Other;
+  // 24-bit parameter of the output command order.
+  int OutputCommandWord = 0;
+  // Writes for totalizer n (1..16) and user totalizer n (1..32); a step
+  // whose write is missing here stops the list.
+  std::map<int, OwnerWrite> Totalizers;
+  std::map<int, OwnerWrite> UserTotalizers;
+  // The 8 clock bytes; empty when the window does not set the clock, and
+  // then a clock write stops the list rather than send a zero date.
+  Bytes Clock;
+  // 16-bit alarm or overflow words by address; an address not here sends the
+  // word the image holds.
+  std::map<int, int> Words;
+  // The history window's reading position (advanced by the replies).
+  HistoryCursor* History = nullptr;
 };
 
 class IStepOwner {
@@ -86,23 +111,6 @@ class IStepOwner {
   virtual void HistoryFinished(int /*step*/) {}
   // The first stage of a download is over: the owner starts the next list.
   virtual void HistoryNextStage() {}
-
-  // ---- What the owner is asked ----
-
-  // The history window's reading position; nullptr when the owner has none.
-  virtual HistoryCursor* History() { return nullptr; }
-  // 24-bit parameter of the output command order.
-  virtual int OutputCommandWord() { return 0; }
-  // Write for totalizer n (1..16) / user totalizer n (1..32).
-  virtual OwnerWrite TotalizerPayload(int /*n*/) { return {}; }
-  virtual OwnerWrite UserTotalizerPayload(int /*n*/) { return {}; }
-  // The 8 clock bytes written at 1472.
-  // An owner that does not set the clock gives nothing, and the write is
-  // refused rather than sending a zero date to the unit.
-  virtual Bytes ClockPayload() { return {}; }
-  // The 16-bit alarm or overflow word written at `address`; -1 sends the
-  // word the image holds there.
-  virtual int WordToWrite(int /*address*/) { return -1; }
 };
 
 }  // namespace verdalo

@@ -1,5 +1,6 @@
 #include "link/UComunicacion.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -40,7 +41,7 @@ Bytes Header(int station, Byte function, int address, int addressBytes) {
 }
 
 void PutData(Bytes& f, const Bytes& data, int count) {
-  CheckFrameField("Byte count", count, 0, 255);
+  CheckFrameField("Byte count", count, 1, 255);
   if (data.size() < static_cast<size_t>(count)) {
     throw std::invalid_argument("Write of " + std::to_string(count) + " bytes given only " +
                                 std::to_string(data.size()));
@@ -91,12 +92,14 @@ void TFrameCodec::Transmit(const std::function<void(const std::string&)>& txLine
                             " bytes exceeds the 4000-byte limit");
   }
   if (!FPort.IsOpen()) FPort.Open();
-  // A port that would not open sends nothing, so the terminal shows no Tx
-  // line for it; StartReceive then reports "Port not open".
-  if (FPort.IsOpen()) {
-    FPort.Send(FFrame);
-    if (txLine) txLine("Tx : " + HexText(FFrame));
+  // A port that would not open sends nothing and says why.
+  if (!FPort.IsOpen()) {
+    const std::string why = FPort.LastOpenError();
+    throw std::runtime_error(why.empty() ? "Port not open" : "Port not open: " + why);
   }
+  FPort.PurgeInput();
+  FPort.Send(FFrame);
+  if (txLine) txLine("Tx : " + HexText(FFrame));
   FPort.StartReceive(FReplyLength);
 }
 
@@ -108,7 +111,7 @@ void TFrameCodec::Reset() {
 }
 
 void TComunic::BuildRead(int station, int address, int count) {
-  CheckFrameField("Byte count", count, 0, 255);
+  CheckFrameField("Byte count", count, 1, 255);
   Bytes f = Header(station, kRead, address, 2);
   f.push_back(static_cast<Byte>(count));
   Finish(std::move(f), count + 8);
@@ -152,6 +155,22 @@ std::int32_t TComunic::GetValue(int index, int length) const {
   std::uint32_t value = 0;
   for (int k = 0; k < length; ++k) value = (value << 8) | FReply[offset + static_cast<size_t>(k)];
   return static_cast<std::int32_t>(value);
+}
+
+bool TComunic::ReplyAccepted(const Bytes& reply) const {
+  if (!ReplyGood(reply)) return false;
+  if (FFrame.size() < 6) return true;  // nothing asked to compare with
+  // Address and count: bytes 3..5 of a read or write, 3..6 of a long write.
+  const std::size_t end = FFrame[2] == kLongWrite ? 7 : 6;
+  if (reply.size() < end + 2) return false;
+  return std::equal(FFrame.begin() + 3, FFrame.begin() + static_cast<std::ptrdiff_t>(end),
+                    reply.begin() + 3);
+}
+
+bool TComunic::Retryable() const {
+  const bool order = FFrame.size() >= 6 && FFrame[2] == kWrite &&
+                     (FFrame[3] << 8 | FFrame[4]) == kOrderAddress && FFrame[5] == 4;
+  return !FFrame.empty() && !order;
 }
 
 void TComunic::PreparePort() {

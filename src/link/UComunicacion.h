@@ -11,6 +11,9 @@
 
 namespace verdalo {
 
+template <class Self, class Codec, int MaxSteps>
+class TSecuenciaBase;
+
 // Throws std::invalid_argument ("<what> <value> is out of range min..max")
 // for a frame field that would not carry the value asked for.
 void CheckFrameField(const char* what, int value, int min, int max);
@@ -36,18 +39,32 @@ class TFrameCodec {
 
   TComPort& Port() { return FPort; }
 
+  // The frame last built, the last reply the sequencer accepted, the reply
+  // length awaited, and whether no exchange is pending. The sequencer that
+  // drives the codec is the only one that changes them.
+  const Bytes& Frame() const { return FFrame; }
+  const Bytes& Reply() const { return FReply; }
+  std::int32_t ReplyLength() const { return FReplyLength; }
+  bool Idle() const { return FIdle; }
+
+ protected:
+  template <class Self, class Codec, int MaxSteps>
+  friend class TSecuenciaBase;
+
   Bytes FFrame;
   Bytes FReply;
   std::int32_t FReplyLength = 0;
   bool FIdle = true;
 
- protected:
   // Appends the checksum and makes the frame the one to send; the reply is
   // cleared and the codec is busy from now on.
   void Finish(Bytes frame, int replyLength);
-  // Opens the port if closed, sends FFrame, hands txLine the frame's
-  // terminal line (when set) and starts the receive of FReplyLength bytes.
-  // Throws std::length_error for a frame above the port's 4000-byte limit.
+  // Opens the port if closed, discards any input still pending (stray
+  // bytes or the end of an earlier reply), sends FFrame, hands txLine the
+  // frame's terminal line (when set) and starts the receive of FReplyLength
+  // bytes. Throws std::length_error for a frame above the port's 4000-byte
+  // limit, and std::runtime_error "Port not open: <why>" when the port
+  // would not open.
   void Transmit(const std::function<void(const std::string&)>& txLine);
 
   TComPort& FPort;
@@ -72,9 +89,17 @@ class TComunic : public TFrameCodec {
   void BuildLongWrite(int station, int address, const Bytes& data, int count);
   // Order: write of code + the 3 parameter bytes at kOrderAddress; reply 8.
   void BuildOrder(int station, Byte code, const Bytes& param3);
-  // The builders throw std::invalid_argument for an address or count outside
-  // the frame's fields, or data shorter than count: such a frame would carry
-  // a wrong count or write bytes nobody chose.
+  // The builders throw std::invalid_argument for an address outside the
+  // frame's field, a byte count outside 1..255, or data shorter than count:
+  // such a frame would carry a wrong count or write bytes nobody chose.
+
+  // A reply is accepted when its checksum is good and it echoes the
+  // request's memory address and byte count (a stray or late reply to
+  // another request does not). Station and function are not examined.
+  bool ReplyAccepted(const Bytes& reply) const;
+  // Whether the pending request may be sent again after a timeout: reads and
+  // writes may, orders (restart, RAM clear, ...) never are.
+  bool Retryable() const;
 
   // Big-endian value of length (1..4) data bytes of FReply starting at data
   // byte index (1-based; reply offset 5 + index). Throws std::out_of_range

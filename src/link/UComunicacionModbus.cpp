@@ -1,5 +1,6 @@
 #include "link/UComunicacionModbus.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,16 @@ void TComunicModbus::BuildWriteRegisters(int slave, int reg, const Bytes& data, 
   frame.push_back(static_cast<Byte>(bytes));
   frame.insert(frame.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(bytes));
   Finish(std::move(frame), 8);
+}
+
+bool TComunicModbus::ReplyAccepted(const Bytes& reply) const {
+  if (!ReplyGood(reply)) return false;
+  if (FFrame.size() < 6 || reply.size() < 5) return FFrame.size() < 6;
+  if (FFrame[1] == kReadHoldingRegisters) {
+    return reply[2] == static_cast<Byte>(2 * FFrame[5]);  // the byte count
+  }
+  // A write's reply echoes the register address and count.
+  return reply.size() >= 8 && std::equal(FFrame.begin() + 2, FFrame.begin() + 6, reply.begin() + 2);
 }
 
 // Requests are not written to the terminal window.

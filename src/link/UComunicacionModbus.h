@@ -29,6 +29,12 @@ class TComunicModbus : public TFrameCodec {
   // CalcCRC and ReplyGood are the field-unit codec's: the same checksum,
   // low byte first.
 
+  // A good checksum, and the reply fits the request: a read's byte count is
+  // twice the registers asked for, a write echoes register and count.
+  bool ReplyAccepted(const Bytes& reply) const;
+  // Register reads and writes may be sent again after a timeout.
+  bool Retryable() const { return !FFrame.empty(); }
+
   // Opens the port if closed, sends FFrame and starts the receive of
   // FReplyLength bytes. Frames are not written to the terminal window.
   void SendFrame();

@@ -27,7 +27,7 @@ void TSecuencia::ProcessReply(int step) {
 void TSecuencia::RaiseFinished() {
   if (!FOnFinished) return;
   try {
-    FOnFinished(*this, "secuenciaAcabada");
+    FOnFinished(*this, kSequenceFinished);
   } catch (...) {
   }
 }

@@ -42,10 +42,8 @@ class TSecuencia : public TSecuenciaBase<TSecuencia, TComunic, 50> {
   void ProcessReply(int step);
   std::uint16_t TextCRC(const Bytes& text, int length);
 
-  // Clear, NextStep, ExecuteStep, DataReceived, RetryStep, ReplyDone and
-  // SetIdle come from TSecuenciaBase.
-
-  IStepOwner* FOwner = nullptr;
+  // Start, Abort, Running, Clear, NextStep, ExecuteStep, DataReceived,
+  // RetryStep, ReplyDone and SetIdle come from TSecuenciaBase.
 
  private:
   friend class TSecuenciaBase<TSecuencia, TComunic, 50>;

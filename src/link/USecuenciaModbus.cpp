@@ -13,7 +13,7 @@ void TSecuenciaModbus::LoadSteps(const std::string& stepList) {
 }
 
 void TSecuenciaModbus::RaiseFinished() {
-  if (FOnFinished) FOnFinished(*this, "secuenciaAcabada");
+  if (FOnFinished) FOnFinished(*this, kSequenceFinished);
 }
 
 void TSecuenciaModbus::ClosePort() {
@@ -51,7 +51,10 @@ void TSecuenciaModbus::RunStep(int step) {
       break;
     case 150: {
       FStepDelay = FCom.FStepDelay;
-      const Bytes clock = FOwner != nullptr ? FOwner->ClockPayload() : Bytes();
+      const Bytes& clock = FValues.Clock;
+      if (clock.size() < 2 * kClockRegisters) {
+        throw std::invalid_argument("No date and time to write to the hub");
+      }
       FCom.BuildWriteRegisters(FSlave, kClockRegister, clock, kClockRegisters);
       FCom.SendFrame();
       break;

@@ -36,15 +36,13 @@ class TSecuenciaModbus : public TSecuenciaBase<TSecuenciaModbus, TComunicModbus,
   // Handles the good reply of the step.
   void ProcessReply(int step);
 
-  // Clear, NextStep, ExecuteStep, DataReceived, RetryStep, ReplyDone and
-  // SetIdle come from TSecuenciaBase.
+  // Start, Abort, Running, Clear, NextStep, ExecuteStep, DataReceived,
+  // RetryStep, ReplyDone and SetIdle come from TSecuenciaBase.
 
   // Slave address of the hub: the high byte of the station address, set by
   // the hub monitor when it opens.
   std::int32_t FSlave = 0;
-  // The window the steps report to, and the one step 132 closes (the owner
-  // itself when not set).
-  IStepOwner* FOwner = nullptr;
+  // The window step 132 closes (the owner itself when not set).
   IStepOwner* FCloseOwner = nullptr;
 
  private:

@@ -36,6 +36,12 @@ TAppContext::TAppContext(IShellHost& shell, QObject* uiContext) : FShell(shell) 
     FComunicModbus = std::make_unique<TComunicModbus>(*FPort);
     FSecuenciaModbus = std::make_unique<TSecuenciaModbus>(*FComunicModbus, *FDispatcher, FShell);
     SetCatalogue(std::make_unique<TStepCatalogue>(Session()));
+    // The port closed under a conversation (the port dialog, Disconnect):
+    // the conversation ends and its owner hears why.
+    FPort->SetOnReadAborted([this](TComPort&) {
+      if (FSecuencia) FSecuencia->PortClosed();
+      if (FSecuenciaModbus) FSecuenciaModbus->PortClosed();
+    });
   } catch (const std::exception&) {
     throw EContextCreate("Error : Unable to create COMUNIC Objects");
   }

@@ -72,6 +72,17 @@ void Inform(QWidget* parent, QMessageBox::Icon icon, const QString& title, const
   box->show();
 }
 
+// The frame of a child window. A child may close itself, and its frame then
+// closes with it; when the frame goes first (the user closes it, the main
+// window goes), that link is cut before the frame destroys the child, so
+// nothing calls into a frame already half destroyed.
+class TChildFrame : public QMdiSubWindow {
+ public:
+  using QMdiSubWindow::QMdiSubWindow;
+  ~TChildFrame() override { QObject::disconnect(FChildLink); }
+  QMetaObject::Connection FChildLink;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(int demoModel, const std::string& dataDir, QWidget* parent)
@@ -257,7 +268,7 @@ void TMainForm::BuildPanels() {
 void TMainForm::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
-  auto item = [this](QMenu* menu, const char* name, const char* caption) {
+  auto item = [](QMenu* menu, const char* name, const char* caption) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(name);
     return a;
@@ -416,7 +427,9 @@ QWidget* TMainForm::OpenChild(const QString& className) {
   // The window keeps the size it was made with; the frame goes around it.
   const QSize wanted = child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
   child->setAttribute(Qt::WA_DeleteOnClose);
-  QMdiSubWindow* sub = FMdiArea->addSubWindow(child);
+  auto* sub = new TChildFrame;
+  sub->setWidget(child);
+  FMdiArea->addSubWindow(sub);
   sub->setObjectName(child->objectName() + "Frame");
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(child->windowTitle());
@@ -425,7 +438,7 @@ QWidget* TMainForm::OpenChild(const QString& className) {
   FChildren.append(sub);
   // The child may close itself: when it is gone, so is its frame.
   QPointer<QMdiSubWindow> frame(sub);
-  connect(child, &QObject::destroyed, this, [frame] {
+  sub->FChildLink = connect(child, &QObject::destroyed, this, [frame] {
     if (frame) frame->close();
   });
   connect(sub, &QObject::destroyed, this, [this] {

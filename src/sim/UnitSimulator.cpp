@@ -112,6 +112,7 @@ constexpr FaultEntry kFaults[] = {
     {FaultKind::Garbage, "garbage", &FaultRates::garbage},
     {FaultKind::Late, "late", &FaultRates::late},
     {FaultKind::WrongStation, "wrongstation", &FaultRates::wrongStation},
+    {FaultKind::WrongAddress, "wrongaddress", &FaultRates::wrongAddress},
 };
 
 const FaultEntry* FaultNamed(const std::string& name) {
@@ -386,6 +387,15 @@ Bytes UnitSimulator::Impl::Spoil(Bytes reply, FaultKind kind, bool modbus) {
         reply[0] = static_cast<std::uint8_t>(reply[0] + 1);
       else
         reply[1] = static_cast<std::uint8_t>(reply[1] + 1);
+      AppendCrc(reply);
+      break;
+    }
+    case FaultKind::WrongAddress: {
+      // Modbus replies name no address; a quilbus reply names its memory
+      // address at bytes 3 and 4.
+      if (modbus || reply.size() < 8) break;
+      reply.resize(reply.size() - 2);
+      reply[4] = static_cast<std::uint8_t>(reply[4] + 1);
       AppendCrc(reply);
       break;
     }

@@ -45,6 +45,7 @@ enum class FaultKind {
   Garbage,       // a few random bytes sent before the reply
   Late,          // the reply sent after LateDelay (past the master's timeout)
   WrongStation,  // the reply carries another station address (checksum fixed up)
+  WrongAddress,  // the reply names another memory address (checksum fixed up)
 };
 
 // Time on the wire of `bytes` bytes at `baud`, each byte taking bitsPerByte
@@ -53,11 +54,13 @@ enum class FaultKind {
 int WireTimeMs(std::size_t bytes, int baud, int bitsPerByte);
 
 const char* FaultName(FaultKind kind);
-// "drop", "corrupt", "truncate", "garbage", "late", "wrongstation".
+// "drop", "corrupt", "truncate", "garbage", "late", "wrongstation",
+// "wrongaddress".
 bool ParseFaultName(const std::string& name, FaultKind* kind);
 
 struct FaultRates {
-  double drop = 0, corrupt = 0, truncate = 0, garbage = 0, late = 0, wrongStation = 0;
+  double drop = 0, corrupt = 0, truncate = 0, garbage = 0, late = 0, wrongStation = 0,
+         wrongAddress = 0;
 };
 // Parses "drop=0.05,corrupt=0.05,..."; false with a reason on a bad entry.
 bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* error);

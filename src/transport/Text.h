@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <string>
+#include <vector>
 
 namespace verdalo {
 
@@ -27,6 +28,45 @@ inline bool ParseWholeNumber(const std::string& text, int& value) {
   if (text.empty() || ec != std::errc() || ptr != last) return false;
   value = parsed;
   return true;
+}
+
+// A StepList ("2, 3,700,0"): step numbers in decimal separated by commas,
+// blanks around them allowed. Reading stops at the first entry that is not
+// a whole number (BadEntry) or that would be step maxSteps + 1; Message then
+// names the entry. Every reader of step lists goes through this one.
+struct StepListEntries {
+  std::vector<int> Steps;
+  bool BadEntry = false;
+  std::string Message;  // "" when every entry was read
+};
+
+inline StepListEntries SplitStepList(const std::string& stepList, int maxSteps) {
+  StepListEntries out;
+  std::string text = stepList;
+  while (!text.empty()) {
+    std::string entry;
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+      entry = TrimBlanks(text);
+      text.clear();
+    } else {
+      entry = TrimBlanks(text.substr(0, comma));
+      text = TrimBlanks(text.substr(comma + 1));
+    }
+    if (static_cast<int>(out.Steps.size()) == maxSteps) {
+      out.Message = "The step list has more than " + std::to_string(maxSteps) + " steps: '" +
+                    entry + "' and the steps after it are not run";
+      break;
+    }
+    int step = 0;
+    if (!ParseWholeNumber(entry, step)) {
+      out.BadEntry = true;
+      out.Message = "'" + entry + "' is not a valid integer value";
+      break;
+    }
+    out.Steps.push_back(step);
+  }
+  return out;
 }
 
 }  // namespace verdalo

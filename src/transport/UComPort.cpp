@@ -47,6 +47,12 @@ int ParityCode(const std::string& letter) {
   }
 }
 
+int CharTimeMs(int baud) {
+  if (baud <= 0) return 1;
+  const int ms = (11 * 1000 + baud - 1) / baud;
+  return ms < 1 ? 1 : ms;
+}
+
 int StopBitsCode(int stopBits) {
   if (stopBits == 1) return 0;
   if (stopBits == 2) return 2;
@@ -60,7 +66,9 @@ TComPort::TComPort(std::string name, TRxEvent onRxData, TRxEvent onRxShort, IDis
       FOnRxShort(std::move(onRxShort)),
       FDispatcher(dispatcher),
       FAlive(std::make_shared<TComPort*>(this)) {
-  PlatformCreateWake();
+  // Without its wake-up pipe a read could not be cancelled: the port then
+  // refuses to open (see Open) rather than risk a reader nobody can stop.
+  if (!PlatformCreateWake()) FWakeFailed = true;
 }
 
 TComPort::~TComPort() {
@@ -93,25 +101,37 @@ void TComPort::SetSettings(const std::string& settings) {
   FDataBits = dataBits;
   FParity = parity;
   FStopBits = stopBits;
-  FTimeout = timeout;
+  FTimeout = timeout < kMinReadTimeoutMs ? kMinReadTimeoutMs : timeout;
 }
 
 void TComPort::Open() {
   if (!IsOpen()) {
     FLastOpenError.clear();
+    if (FWakeFailed) {
+      FLastOpenError = "the port could not make its wake-up pipe";
+      return;
+    }
     if (!PlatformOpen()) {
       FHandle = -1;
       return;
     }
   }
   FLastOpenError.clear();
-  PlatformApplySettings();
+  if (!PlatformApplySettings()) {
+    // A line left at another speed, or with settings the device refused,
+    // would only garble every frame: the open fails and says why.
+    CancelRead();
+    PlatformClose();
+    FHandle = -1;
+  }
 }
 
 void TComPort::Close() {
+  const bool pending = FReadPending;
   CancelRead();
   PlatformClose();
   FHandle = -1;
+  if (pending && FOnReadAborted) FOnReadAborted(*this);
 }
 
 void TComPort::Send(const Bytes& frame) {
@@ -132,6 +152,7 @@ void TComPort::StartReceive(int count) {
   if (count > 0) FExpectedCount = count;
   CancelRead();
 
+  FReadPending = true;
   const std::uint64_t generation = ++FReadGeneration;
   const int expected = FExpectedCount;
   const int timeout = FTimeout;
@@ -150,6 +171,7 @@ void TComPort::StartReceive(int count) {
 void TComPort::Deliver(std::uint64_t generation, const ReadResult& result) {
   if (generation != FReadGeneration) return;  // cancelled after it was posted
   if (FReader.joinable()) FReader.join();     // it has posted: it is ending
+  FReadPending = false;
   if (!result.failed && result.data.size() == static_cast<size_t>(FExpectedCount)) {
     if (FOnRxData) FOnRxData(*this, result.data);
   } else {
@@ -159,7 +181,34 @@ void TComPort::Deliver(std::uint64_t generation, const ReadResult& result) {
 
 bool TComPort::Purge() { return IsOpen() && PlatformPurge(); }
 
+bool TComPort::PurgeInput() { return IsOpen() && PlatformPurgeInput(); }
+
+void TComPort::WaitQuiet(int quietMs, int maxMs, std::function<void()> done) {
+  if (!IsOpen()) {
+    if (done) done();
+    return;
+  }
+  CancelRead();
+  FReadPending = true;
+  const std::uint64_t generation = ++FReadGeneration;
+  std::weak_ptr<TComPort*> alive = FAlive;
+  FReader = std::thread([this, generation, quietMs, maxMs, alive, done = std::move(done)]() {
+    if (PlatformDrain(quietMs, maxMs)) return;  // cancelled
+    FDispatcher.Post([alive, generation, done]() {
+      auto port = alive.lock();
+      if (!port) return;
+      TComPort& self = **port;
+      if (generation != self.FReadGeneration) return;
+      if (self.FReader.joinable()) self.FReader.join();
+      self.FReadPending = false;
+      self.PurgeInput();
+      if (done) done();
+    });
+  });
+}
+
 void TComPort::CancelRead() {
+  FReadPending = false;
   ++FReadGeneration;
   if (!FReader.joinable()) return;
   FCancel = true;

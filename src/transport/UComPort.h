@@ -34,6 +34,15 @@ int ParityCode(const std::string& letter);
 // 2 -> 2 (two), above 2 (15) -> 1 (one and a half), 0 or less -> 0.
 int StopBitsCode(int stopBits);
 
+// The shortest total read timeout the port uses: a settings value of 0 or
+// less (or anything below this) would otherwise mean a read that waits for
+// ever for a unit that never answers.
+inline constexpr int kMinReadTimeoutMs = 50;
+
+// Time of one character on the line at `baud` (start, 8 data, parity and
+// stop bits: 11 bits), in milliseconds rounded up; 1 at least.
+int CharTimeMs(int baud);
+
 class TComPort {
  public:
   TComPort(std::string name, TRxEvent onRxData, TRxEvent onRxShort, IDispatcher& dispatcher);
@@ -45,14 +54,23 @@ class TComPort {
   // "port baud databits parity stopbits timeout". The port is a number n
   // (COM n, /dev/ttyS(n-1)) or a device path starting with '/'. Takes effect
   // at the next Open. Throws std::invalid_argument naming the field when a
-  // numeric field is not a whole number; nothing is changed then.
+  // numeric field is not a whole number; nothing is changed then. A read
+  // timeout below kMinReadTimeoutMs is raised to it.
   void SetSettings(const std::string& settings);
 
   // Opens the device if closed, then (re)applies the line settings. A failure
-  // is silent: IsOpen stays false and LastOpenError tells why.
+  // is silent: IsOpen stays false and LastOpenError tells why. A baud rate
+  // the line does not support fails the open (the device is closed again)
+  // rather than leaving the line at its old speed; so does a port that could
+  // not make its wake-up pipe, whose reads could never be cancelled.
   void Open();
   // Cancels a pending read (its callback never runs) and closes the device.
+  // When a read or a quiet wait was pending, the read-aborted event runs
+  // once the device is closed, so whoever waited for it hears why.
   void Close();
+  // Called (on the owning thread, from Close) when a pending read was
+  // cancelled by closing the port.
+  void SetOnReadAborted(std::function<void(TComPort&)> fn) { FOnReadAborted = std::move(fn); }
   // Writes the whole frame. Throws std::length_error above kMaxPortBytes.
   void Send(const Bytes& frame);
   // Starts the read of count bytes (count <= 0 reuses the previous count).
@@ -62,6 +80,17 @@ class TComPort {
   void StartReceive(int count);
   // Discards pending input and output.
   bool Purge();
+  // Discards pending input only: stale bytes of an earlier exchange must
+  // never be read as the answer to the next request.
+  bool PurgeInput();
+  // Reads and throws away whatever arrives until the line has been quiet
+  // for quietMs, or maxMs have passed, then discards pending input and runs
+  // done on the owning thread. One exchange at a time: it takes the place
+  // of a read (Close or StartReceive cancel it, and Close then reports the
+  // read aborted). On a closed port done runs at once.
+  void WaitQuiet(int quietMs, int maxMs, std::function<void()> done);
+  // True while a read or a quiet wait is pending.
+  bool ReadPending() const { return FReadPending; }
   bool IsOpen() const { return FHandle >= 0; }
 
   int PortNumber() const { return FPortNumber; }
@@ -86,14 +115,17 @@ class TComPort {
 
   // Platform part.
   bool PlatformOpen();
-  void PlatformApplySettings();
+  bool PlatformApplySettings();
   void PlatformClose();
   bool PlatformPurge();
   void PlatformWrite(const Bytes& frame);
   ReadResult PlatformRead(int count, int timeoutMs);
+  // Discards input until quiet; true when cancelled.
+  bool PlatformDrain(int quietMs, int maxMs);
+  bool PlatformPurgeInput();
   void PlatformWake();
   void PlatformClearWake();
-  void PlatformCreateWake();
+  bool PlatformCreateWake();
   void PlatformDestroyWake();
 
   void CancelRead();
@@ -110,10 +142,13 @@ class TComPort {
   std::string FName;
   TRxEvent FOnRxData;
   TRxEvent FOnRxShort;
+  std::function<void(TComPort&)> FOnReadAborted;
+  bool FReadPending = false;
 
   IDispatcher& FDispatcher;
   std::string FDevicePath;
   std::string FLastOpenError;
+  bool FWakeFailed = false;
   int FWakeRead = -1;
   int FWakeWrite = -1;
   std::thread FReader;

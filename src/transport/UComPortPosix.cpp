@@ -64,12 +64,12 @@ bool SpeedOf(int baud, speed_t& speed) {
 
 }  // namespace
 
-void TComPort::PlatformCreateWake() {
+bool TComPort::PlatformCreateWake() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    FWakeRead = fds[0];
-    FWakeWrite = fds[1];
-  }
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  FWakeRead = fds[0];
+  FWakeWrite = fds[1];
+  return true;
 }
 
 void TComPort::PlatformDestroyWake() {
@@ -98,7 +98,11 @@ bool TComPort::PlatformOpen() {
   }
   const int fd = ::open(FDevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
+    const int err = errno;
+    FLastOpenError = FDevicePath + ": " + ErrnoText(err);
+    if (err == EACCES || err == EPERM) {
+      FLastOpenError += " (the user needs membership of the dialout group)";
+    }
     return false;
   }
   // Frames must never end up in an ordinary file named by mistake.
@@ -170,18 +174,21 @@ bool MakeLineSettings(termios& tio, int baud, int dataBits, const std::string& p
   return true;
 }
 
-void TComPort::PlatformApplySettings() {
+bool TComPort::PlatformApplySettings() {
   termios tio{};
   if (::tcgetattr(FHandle, &tio) != 0) {
     FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
-    return;
+    return false;
   }
   if (!MakeLineSettings(tio, FBaudRate, FDataBits, FParity, FStopBits)) {
-    FLastOpenError = "unsupported baud rate " + std::to_string(FBaudRate);
+    FLastOpenError = FDevicePath + ": unsupported baud rate " + std::to_string(FBaudRate);
+    return false;
   }
   if (::tcsetattr(FHandle, TCSANOW, &tio) != 0) {
     FLastOpenError = FDevicePath + ": " + ErrnoText(errno);
+    return false;
   }
+  return true;
 }
 
 void TComPort::PlatformClose() {
@@ -192,6 +199,36 @@ void TComPort::PlatformClose() {
 }
 
 bool TComPort::PlatformPurge() { return ::tcflush(FHandle, TCIOFLUSH) == 0; }
+
+bool TComPort::PlatformPurgeInput() { return ::tcflush(FHandle, TCIFLUSH) == 0; }
+
+bool TComPort::PlatformDrain(int quietMs, int maxMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(maxMs > 0 ? maxMs : 0);
+  char sink[256];
+  while (true) {
+    if (FCancel) return true;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    const int wait = static_cast<int>(left < quietMs ? left : quietMs);
+    pollfd fds[2] = {{FHandle, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (ready == 0) {
+      if (wait >= quietMs) return false;  // quiet for long enough
+      continue;                           // the deadline ends it above
+    }
+    if (fds[1].revents != 0 || FCancel) return true;
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::read(FHandle, sink, sizeof sink);
+      if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+  }
+}
 
 void TComPort::PlatformWrite(const Bytes& frame) {
   size_t done = 0;

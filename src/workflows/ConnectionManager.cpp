@@ -11,15 +11,11 @@ TConnectionManager::TConnectionManager(TSecuencia& seq, TSession& session, IShel
     : FSeq(seq), FSession(session), FShell(shell), FView(view) {}
 
 TConnectionManager::~TConnectionManager() {
-  if (FSeq.FOwner != this) return;
-  FSeq.FOnTimeout = nullptr;
-  if (FSeq.FSteps[0] != 0) {
-    // Close the port now rather than let the rest of the list report into a
-    // window that no longer exists.
-    FSeq.FOwner = nullptr;
-    Run(kCloseSteps);
-  }
-  FSeq.FOwner = nullptr;
+  // A list still running ends now and the port closes (step 0), rather than
+  // let the rest of the list report into a window that no longer exists.
+  const bool running = FSeq.Owner() == this && FSeq.Running();
+  FSeq.Release(this);
+  if (running) FSeq.Start(kCloseSteps, nullptr);
 }
 
 void TConnectionManager::SetStatus(const std::string& text) {
@@ -27,19 +23,18 @@ void TConnectionManager::SetStatus(const std::string& text) {
   FView.SetStatusLabel(text);
 }
 
-void TConnectionManager::Run(const std::string& steps) {
-  FSeq.Clear();
-  FSeq.LoadSteps(steps);
-  FSeq.SetIdle();
-  FSeq.NextStep();
+bool TConnectionManager::Run(const std::string& steps) {
+  StepValues values;
+  values.Window = ListAs();
+  return FSeq.Start(steps, this, std::move(values));
 }
 
 void TConnectionManager::Begin(const std::string& steps, int remoteStation) {
-  FSeq.FOwner = this;
-  // Three bad replies in a row end the conversation like a timeout: the port
-  // is closed and the window says so, instead of stalling on its last
-  // progress text with the port left open.
-  FSeq.FOnTimeout = [this](TSecuencia&, const std::string&) { GiveUp(); };
+  // Every early end of the conversation (repeated failures, a port that
+  // would not open, a step that could not be sent) arrives here with its
+  // reason: the port is closed and the window says why, instead of stalling
+  // on its last progress text.
+  FSeq.SetEvents(nullptr, [this](TSecuencia&, const std::string& why) { GiveUp(why); });
   SetStatus(kOfflineLabel);
   FShell.ShowStatus(kOfflineLabel);
   FShell.ShowConnection("Offline");
@@ -49,20 +44,26 @@ void TConnectionManager::Begin(const std::string& steps, int remoteStation) {
   FSession.StationAddress = remoteStation >= 0 ? remoteStation : -1;
   FDetectedModel = -1;
   FState = State::Reading;
-  Run(steps);
+  if (!Run(steps)) GiveUp("another conversation with the unit is still running");
 }
 
 void TConnectionManager::PortData(const Bytes& reply) { FSeq.DataReceived(reply); }
 
-void TConnectionManager::PortTimeout() { GiveUp(); }
+// A read or write is asked again (twice by default) before the sequencer
+// gives up; an order's timeout gives up at once.
+void TConnectionManager::PortTimeout() { FSeq.ReplyTimedOut(); }
 
-void TConnectionManager::GiveUp() {
+void TConnectionManager::GiveUp(const std::string& why) {
+  // The sequencer has closed the port already; step 0 is the window's own
+  // closing step, as on every other way out.
   Run(kCloseSteps);
-  SetStatus(kTimeoutText);
-  FShell.ShowStatus(kTimeoutText);
+  const bool timeout = why == kSequenceTimeout;
+  const std::string text = timeout ? std::string(kTimeoutText) : "Error : " + why;
+  SetStatus(text);
+  FShell.ShowStatus(text);
   FShell.ShowConnection("Offline");
   FView.SetSummaryVisible(false);
-  FState = State::TimedOut;
+  FState = timeout ? State::TimedOut : State::Stopped;
 }
 
 void TConnectionManager::ShowStatusText(const std::string& text) { SetStatus(text); }
@@ -89,12 +90,7 @@ void TConnectionManager::ShowSummary(IStepOwner::Summary kind) {
 
 void TFieldConnection::Start() { Begin(kFieldConnectSteps, -1); }
 
-bool TFieldConnection::MeasureSupply() {
-  if (FSeq.FSteps[0] != 0) return false;
-  FSeq.FOwner = this;
-  Run(kSupplyMeasurementSteps);
-  return true;
-}
+bool TFieldConnection::MeasureSupply() { return Run(kSupplyMeasurementSteps); }
 
 std::optional<std::string> TFieldConnection::HelpPage(const std::string& exeDir) const {
   return HelpPagePath(exeDir, FSession.Slu.ProductName, FSession.Slu.Outputs);

@@ -37,6 +37,7 @@ class TConnectionManager : public IStepOwner {
     Reading,   // the conversation runs
     Online,    // the summary is shown
     TimedOut,  // the unit stopped answering
+    Stopped,   // the conversation stopped for another reason (StatusText says)
     Unsupported,
   };
 
@@ -49,7 +50,8 @@ class TConnectionManager : public IStepOwner {
 
   // A reply routed to the window.
   void PortData(const Bytes& reply);
-  // The port read timed out: close the port and show the timeout.
+  // The port read timed out: a read is asked again, up to the sequencer's
+  // retries; then the port closes and the window shows the timeout.
   void PortTimeout();
 
   State GetState() const { return FState; }
@@ -70,10 +72,13 @@ class TConnectionManager : public IStepOwner {
   // the list. remoteStation >= 0 is the station to talk to instead of
   // detecting it.
   void Begin(const std::string& steps, int remoteStation);
-  // Runs a list on the sequencer as every window starts a conversation.
-  void Run(const std::string& steps);
+  // Runs a list on the sequencer as every window starts a conversation;
+  // false when another list still runs.
+  bool Run(const std::string& steps);
   void SetStatus(const std::string& text);
   virtual ConnectionSummary MakeSummary(IStepOwner::Summary kind) const = 0;
+  // The window the step replies report as.
+  virtual ListWindow ListAs() const { return ListWindow::Other; }
 
   TSecuencia& FSeq;
   TSession& FSession;
@@ -81,7 +86,8 @@ class TConnectionManager : public IStepOwner {
   IConnectionView& FView;
 
  private:
-  void GiveUp();
+  // The conversation ended early: why is "secuenciaTimeout" or a reason.
+  void GiveUp(const std::string& why);
 
   State FState = State::Offline;
   int FDetectedModel = -1;
@@ -105,6 +111,7 @@ class TFieldConnection : public TConnectionManager {
 
  protected:
   ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+  ListWindow ListAs() const override { return ListWindow::Connection; }
 };
 
 // The hub Connection Manager (window fHcuEstablecerConexion).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "shell/AtomicFile.h"
 #include "shell/ProfileFiles.h"
 #include "shell/SettingsFile.h"
+#include "transport/Text.h"
 #include "workflows/SendLists.h"
 
 namespace verdalo {
@@ -142,24 +144,8 @@ std::vector<ImageSpan> StepReadBack(int step, int m) {
 }
 
 std::vector<int> ParseSteps(const std::string& steps) {
-  std::vector<int> out;
-  std::size_t pos = 0;
-  while (pos <= steps.size()) {
-    std::size_t comma = steps.find(',', pos);
-    if (comma == std::string::npos) comma = steps.size();
-    std::string entry = steps.substr(pos, comma - pos);
-    const auto first = entry.find_first_not_of(" \t");
-    const auto last = entry.find_last_not_of(" \t");
-    if (first != std::string::npos) {
-      entry = entry.substr(first, last - first + 1);
-      char* end = nullptr;
-      errno = 0;
-      const long v = std::strtol(entry.c_str(), &end, 10);
-      if (errno == 0 && end && *end == '\0') out.push_back(static_cast<int>(v));
-    }
-    pos = comma + 1;
-  }
-  return out;
+  // The sequencer's own reading of a list, so both see the same steps.
+  return SplitStepList(steps, std::numeric_limits<int>::max()).Steps;
 }
 
 namespace {

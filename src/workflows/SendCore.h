@@ -33,8 +33,8 @@ std::vector<ImageSpan> StepWrites(int step, int model);
 // The image bytes a step's reply stores, for the steps of the send lists.
 std::vector<ImageSpan> StepReadBack(int step, int model);
 
-// Step numbers of a StepList, in order; entries that are not numbers are
-// left out.
+// Step numbers of a StepList, in order, read as the sequencer reads it: up
+// to the first entry that is not a number.
 std::vector<int> ParseSteps(const std::string& steps);
 
 // The union of what the steps of a list write, and of what they read back.

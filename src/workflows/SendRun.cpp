@@ -33,27 +33,18 @@ TSendRun::TSendRun(Kind kind, TSecuencia& seq, TSession& session, const TConnect
       writer_(WriteBackupProfile),
       clock_(LocalNow),
       alive_(std::make_shared<TSendRun*>(this)) {
-  seq_.FOwner = this;
-  seq_.FOnFinished = [this](TSecuencia&, const std::string&) { Finished(); };
-  seq_.FOnTimeout = [this](TSecuencia&, const std::string&) { GaveUp(); };
+  seq_.Attach(this);
+  seq_.SetEvents([this](TSecuencia&, const std::string&) { Finished(); },
+                 [this](TSecuencia&, const std::string& why) { GaveUp(why); });
 }
 
 TSendRun::~TSendRun() {
   alive_.reset();
   if (state_ == State::ReadingUnit) RestoreEdited();
-  if (seq_.FOwner == this) {
-    seq_.FOnFinished = nullptr;
-    seq_.FOnTimeout = nullptr;
-    if (Running()) {
-      // Leave no exchange pending for a window that is gone: close the port.
-      state_ = State::Ended;
-      seq_.Clear();
-      seq_.LoadSteps("0");
-      seq_.SetIdle();
-      seq_.NextStep();
-    }
-    seq_.FOwner = nullptr;
-  }
+  // Leave no exchange pending for a window that is gone: a list still
+  // running ends and the port closes.
+  state_ = State::Ended;
+  seq_.Release(this);
   RestoreStepDelay();
 }
 
@@ -223,10 +214,11 @@ void TSendRun::BeginSending() {
 }
 
 void TSendRun::RunList(const std::string& steps) {
-  seq_.Clear();
-  seq_.LoadSteps(steps);
-  seq_.SetIdle();
-  seq_.NextStep();
+  StepValues values;
+  values.Window = kind_ == Kind::Slu ? ListWindow::Send : ListWindow::Other;
+  if (!seq_.Start(steps, this, std::move(values))) {
+    GaveUp("another conversation with the unit is still running");
+  }
 }
 
 void TSendRun::Start() {
@@ -266,9 +258,7 @@ void TSendRun::Start() {
   }
   // Ask the hub at the address for its serial number first.
   state_ = State::ReadingSerial;
-  seq_.LoadSteps(kHcuSerialSteps);
-  seq_.SetIdle();
-  seq_.NextStep();
+  RunList(kHcuSerialSteps);
   session_.Image.StoreHubSerial(Bytes(8, 0));
   session_.Image.SetHubSerialValid(false);
   WaitForSerial();
@@ -337,27 +327,24 @@ void TSendRun::Finished() {
   End(SendOutcome::Completed);
 }
 
-void TSendRun::PortTimeout() {
-  // Ended first: the closing step's end of list is not a completed send.
+// A read or write is asked again before the sequencer gives up; an order
+// (RAM clear, restart) is never sent twice.
+void TSendRun::PortTimeout() { seq_.ReplyTimedOut(); }
+
+void TSendRun::GaveUp(const std::string& why) {
+  // The sequencer has stopped the list and closed the port.
   const bool wasRunning = Running();
   if (state_ == State::ReadingUnit) RestoreEdited();
   writing_began_ = state_ == State::Sending && ReachedWrite();
   state_ = State::Ended;
-  seq_.Clear();
-  seq_.LoadSteps("0");
-  seq_.SetIdle();
-  seq_.NextStep();
+  const bool timeout = why == kSequenceTimeout;
+  const std::string text = timeout ? std::string("Error : Timeout") : "Error : " + why;
   view_.ShowSending();
-  ShowStatusText("Error : Timeout");
-  seq_.Shell().ShowStatus("Error : Timeout");
+  ShowStatusText(text);
+  seq_.Shell().ShowStatus(text);
   seq_.Shell().ShowConnection("Offline");
   if (writing_began_) view_.ShowHalfWritten(HalfWrittenText());
-  if (wasRunning) End(SendOutcome::Timeout);
-}
-
-void TSendRun::GaveUp() {
-  // Repeated bad replies end the send as a timeout does.
-  if (Running()) PortTimeout();
+  if (wasRunning) End(timeout ? SendOutcome::Timeout : SendOutcome::Stopped);
 }
 
 void TSendRun::PortData(const Bytes& reply) { seq_.DataReceived(reply); }

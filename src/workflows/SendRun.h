@@ -21,6 +21,7 @@ enum class SendOutcome {
   None,           // not started, or still running
   Completed,      // the whole list ran
   Timeout,        // the unit stopped answering
+  Stopped,        // the conversation stopped for another reason (the text says)
   Unsupported,    // another model answered the detection
   HubChanged,     // another hub answers at the address: nothing written
   BackupFailed,   // the backup could not be written: nothing sent
@@ -96,7 +97,8 @@ class TSendRun : public IStepOwner {
 
   // The "SEND" button.
   void Start();
-  // Port events routed to the window.
+  // Port events routed to the window. A timeout of a read or write is
+  // retried by the sequencer; then, or at once for an order, the send ends.
   void PortData(const Bytes& reply);
   void PortTimeout();
   // The "Close" button: the hub's step pause goes back to what it was.
@@ -141,7 +143,7 @@ class TSendRun : public IStepOwner {
   void WaitForSerial();
   void CheckSerial();
   void Finished();
-  void GaveUp();
+  void GaveUp(const std::string& why);
   void End(SendOutcome outcome);
   void RestoreStepDelay();
   void Later(int ms, std::function<void()> fn);

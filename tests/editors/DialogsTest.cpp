@@ -110,18 +110,6 @@ TEST_F(EnterValueTest, EnterActsAsOkAndEscapeCloseCancelAsCancel) {
   }
 }
 
-TEST_F(EnterValueTest, WaitingEntryReturnsTheUsersAnswer) {
-  QTimer::singleShot(0, &dlg, [this] {
-    Type(dlg, "15");
-    Press(dlg, "Button1");
-  });
-  EXPECT_TRUE(dlg.EnterIntValue(&editor, "c", "p", "u", "r", 0, 100, 5, 10));
-  EXPECT_EQ(dlg.IntValue, 15);
-
-  QTimer::singleShot(0, &dlg, [this] { Press(dlg, "Button2"); });
-  EXPECT_FALSE(dlg.EnterTextValue(&editor, "c", "p", "u", "r", 1, 4, "abc"));
-}
-
 TEST_F(EnterValueTest, CallerWindowGoingAwayDuringTheEntryIsHarmless) {
   auto* owner = new QWidget;
   Entry e;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "link/OpenComunic.h"
 #include "link/StepCatalogue.h"
 #include "link/UComunicacion.h"
 #include "link/USecuencia.h"
 #include "model/Session.h"
 #include "transport/Dispatchers.h"
+#include "transport/PtyPair.h"
 #include "transport/UComPort.h"
 
 namespace verdalo::testing {
@@ -46,16 +48,6 @@ struct FakeOwner : IStepOwner {
   void CloseWindow() override { ++closes; }
   void HistoryFrame(int step, const Bytes& data) override { frames.push_back({step, data}); }
   void HistoryFinished(int step) override { finished.push_back(step); }
-  HistoryCursor* History() override { return &cursor; }
-  int OutputCommandWord() override { return 0x0A0B0C; }
-  OwnerWrite TotalizerPayload(int n) override {
-    return {1360 + 2 * (n - 1), {static_cast<Byte>(n), 0x42}};
-  }
-  OwnerWrite UserTotalizerPayload(int n) override {
-    return {1600 + 4 * (n - 1), {0, 0, 0, static_cast<Byte>(n)}};
-  }
-  Bytes ClockPayload() override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
-  int WordToWrite(int address) override { return address == 1486 ? 0x1234 : -1; }
 
   std::string name;
   int tag = 0;
@@ -112,16 +104,20 @@ inline Bytes WithCrc(Bytes reply) {
 class CatalogueFixture {
  public:
   CatalogueFixture()
-      : port("unit", {}, {}, dispatcher),
+      : sink(pty.Master(), 1,
+             [](const Bytes&) { return std::vector<testing::Responder::Chunk>{}; }),
+        port("unit", {}, {}, dispatcher),
         com(port),
         seq(com, dispatcher, shell),
         catalogue(session) {
-    port.SetSettings("/nonexistent/verdalo-test-port 9600 8 N 1 100");
+    // A line nobody answers on: every request goes out, and the tests hand
+    // the replies in themselves (the read would wait far longer).
+    port.SetSettings(pty.SlavePath() + " 9600 8 N 1 60000");
     com.FStepDelay = kS;
     com.FOrderDelay = kO;
     com.FHubOrderDelay = kH;
     seq.SetCatalogue(&catalogue);
-    seq.FOwner = &owner;
+    seq.Attach(&owner);
     session.StationAddress = 0x0102;
   }
 
@@ -130,27 +126,42 @@ class CatalogueFixture {
     session.Slu.ModelCode = static_cast<Byte>(model);
   }
 
-  // Starts a list the way a window does.
+  // What a monitor or history window hands over with its lists.
+  StepValues WindowValues() {
+    StepValues v;
+    v.OutputCommandWord = 0x0A0B0C;
+    for (int n = 1; n <= 16; ++n)
+      v.Totalizers[n] = {1360 + 2 * (n - 1), {static_cast<Byte>(n), 0x42}};
+    for (int n = 1; n <= 32; ++n)
+      v.UserTotalizers[n] = {1600 + 4 * (n - 1), {0, 0, 0, static_cast<Byte>(n)}};
+    v.Clock = {1, 2, 3, 4, 5, 6, 7, 8};
+    v.Words[1486] = 0x1234;
+    v.History = &owner.cursor;
+    v.Window = window;
+    return v;
+  }
+
+  // Starts a list the way a window does (a list still running is stopped
+  // first).
   void Start(const std::string& list) {
-    seq.Clear();
-    seq.LoadSteps(list);
-    seq.SetIdle();
-    seq.NextStep();
+    IStepOwner* who = seq.Owner() != nullptr ? seq.Owner() : &owner;
+    if (seq.Running()) seq.Release(who);
+    seq.Start(list, who, WindowValues());
   }
 
   // Runs one step alone and returns its frame (empty when nothing was built).
   Frame Run(int step) {
     com.Reset();
     com.FFrame.clear();
-    seq.FStepDelay = -1;
+    seq.SetStepDelay(-1);
     Start(std::to_string(step));
-    return Parse(com.FFrame);
+    return Parse(com.Frame());
   }
 
   // The reply a unit gives to the frame just built: read data from `memory`
   // (0 where it has nothing), or the echo of a write's header.
   Bytes UnitReply(const std::map<int, Byte>& memory) const {
-    const Bytes& f = com.FFrame;
+    const Bytes& f = com.Frame();
     const Frame req = Parse(f);
     Bytes reply(f.begin(), f.begin() + (req.function == 0x0C ? 7 : 6));
     if (req.function == 0x03) {
@@ -166,14 +177,14 @@ class CatalogueFixture {
   // Answers the pending request from `memory`, then lets the pause pass.
   void Answer(const std::map<int, Byte>& memory) {
     seq.DataReceived(UnitReply(memory));
-    dispatcher.AdvanceBy(seq.FStepDelay < 0 ? 0 : seq.FStepDelay);
+    dispatcher.AdvanceBy(seq.StepDelay() < 0 ? 0 : seq.StepDelay());
   }
 
   // Answers every request of the running list from `memory` until it ends;
   // steps without an exchange just let their pause pass.
   void Converse(const std::map<int, Byte>& memory, int max_steps = 60) {
-    for (int i = 0; i < max_steps && seq.FSteps[0] != 0; ++i) {
-      if (!com.FIdle) {
+    for (int i = 0; i < max_steps && seq.StepCount() != 0; ++i) {
+      if (!com.Idle()) {
         Answer(memory);
       } else if (!dispatcher.RunNextDelayed()) {
         break;
@@ -182,13 +193,16 @@ class CatalogueFixture {
   }
 
   ManualDispatcher dispatcher;
+  testing::PtyPair pty;
+  testing::Responder sink;  // reads and drops every request
   TComPort port;
-  TComunic com;
+  testing::OpenComunic com;
   FakeShell shell;
   TSecuencia seq;
   TSession session;
   TStepCatalogue catalogue;
   FakeOwner owner;
+  ListWindow window = ListWindow::Other;  // the window the list reports as
 };
 
 }  // namespace verdalo::testing

@@ -40,7 +40,7 @@ Memory G6Unit() {
 TEST(CatalogueReplies, ConnectingAClassicUnit) {
   CatalogueFixture f;
   f.session.StationAddress = -1;
-  f.shell.active = "fEstablecerConexion";
+  f.window = ListWindow::Connection;
   f.Start(kConnect);
   f.Converse(ClassicUnit());
 
@@ -63,7 +63,7 @@ TEST(CatalogueReplies, ConnectingAClassicUnit) {
 
 TEST(CatalogueReplies, ConnectingAG5Unit) {
   CatalogueFixture f;
-  f.shell.active = "fEstablecerConexion";
+  f.window = ListWindow::Connection;
   f.Start(kConnect);
   f.Converse(G5Unit());
   const TSlu& slu = f.session.Slu;
@@ -95,7 +95,7 @@ TEST(CatalogueReplies, ConnectingAG6Unit) {
   // Status block 2 is read from 1415 and lands from 1416 on.
   EXPECT_EQ(f.session.Image.At(1417), 0x33);
   EXPECT_EQ(f.owner.summaries, (std::vector<IStepOwner::Summary>{IStepOwner::Summary::G5}));
-  // Not the active window: the radio text is not shown.
+  // Not started by the connection window: the radio text is not shown.
   EXPECT_EQ(
       std::find(f.owner.texts.begin(), f.owner.texts.end(), "Configuration (3) radio, Read OK"),
       f.owner.texts.end());
@@ -130,12 +130,12 @@ TEST(CatalogueReplies, DetectionOfSupportedAndUnsupportedModels) {
       const std::string error = "Error : Unsupported Device (" + std::to_string(c.model) + ")";
       EXPECT_EQ(f.owner.texts, (std::vector<std::string>{detected, error}));
       EXPECT_EQ(f.shell.status, (std::vector<std::string>{error}));
-      EXPECT_EQ(f.seq.FSteps[0], 0);  // the conversation ends
-      EXPECT_TRUE(f.com.FIdle);
+      EXPECT_EQ(f.seq.StepCount(), 0);  // the conversation ends
+      EXPECT_TRUE(f.com.Idle());
     } else {
       EXPECT_EQ(f.owner.texts, (std::vector<std::string>{detected, c.text}));
       EXPECT_EQ(f.shell.connection, (std::vector<std::string>{"Online"}));
-      EXPECT_NE(f.seq.FSteps[0], 0);
+      EXPECT_NE(f.seq.StepCount(), 0);
     }
     const bool marks = c.list[0] == '3' || c.list[0] == '4';
     EXPECT_EQ(f.session.Image.At(512), marks && !c.text.empty() ? -1 : 1);
@@ -145,7 +145,7 @@ TEST(CatalogueReplies, DetectionOfSupportedAndUnsupportedModels) {
 TEST(CatalogueReplies, SendProgress) {
   CatalogueFixture f;
   f.SetModel(72);
-  f.shell.active = "fSend";
+  f.window = ListWindow::Send;
   f.Start("800,802,803,804,805,821,833,834,0");
   f.Converse({{80, 0x01}, {81, 0x02}, {522, 72}});
   EXPECT_EQ(f.owner.progress, (std::vector<int>{10, 20, 30, 30, 30, 40, 140, 140}));
@@ -157,7 +157,7 @@ TEST(CatalogueReplies, SendProgress) {
   // From a program window: the text only, and the window closes after 833.
   CatalogueFixture p;
   p.SetModel(6);
-  p.shell.active = "FProgramSLUFec";
+  p.window = ListWindow::ProgramFec;
   p.Start("821,833,0");
   p.Converse({});
   EXPECT_TRUE(p.owner.progress.empty());
@@ -204,7 +204,7 @@ TEST(CatalogueReplies, SendStepsReportTheirTextAndProgress) {
     SCOPED_TRACE(c.step);
     CatalogueFixture f;
     f.SetModel(6);
-    f.shell.active = "fSend";
+    f.window = ListWindow::Send;
     f.Start(std::to_string(c.step) + ",0");
     f.Converse({});
     EXPECT_EQ(f.owner.texts, (std::vector<std::string>{c.text}));
@@ -294,23 +294,28 @@ TEST(CatalogueReplies, SupplyMeasurementWaitsFourSecondsMore) {
   CatalogueFixture f;
   f.Start("709,703,0");
   f.seq.DataReceived(f.UnitReply({}));
-  EXPECT_EQ(f.seq.FStepDelay, kS + 4000);
+  EXPECT_EQ(f.seq.StepDelay(), kS + 4000);
   f.dispatcher.AdvanceBy(kS + 3999);
-  EXPECT_EQ(Parse(f.com.FFrame).address, 0x0500);
+  EXPECT_EQ(Parse(f.com.Frame()).address, 0x0500);
   f.dispatcher.AdvanceBy(1);
-  EXPECT_EQ(Parse(f.com.FFrame).address, 1296);
+  EXPECT_EQ(Parse(f.com.Frame()).address, 1296);
 }
 
-TEST(CatalogueReplies, AFailingHandlerDoesNotStopTheConversation) {
+TEST(CatalogueReplies, AFailingHandlerStopsTheConversationAndTheOwnerHearsWhy) {
   struct Throwing : FakeOwner {
     void ShowStatusText(const std::string&) override { throw std::runtime_error("gone"); }
   } owner;
   CatalogueFixture f;
-  f.seq.FOwner = &owner;
+  std::vector<std::string> why;
+  f.seq.SetOnTimeout([&](TSecuencia&, const std::string& m) { why.push_back(m); });
+  f.seq.Attach(&owner);
   f.Start("700,703,0");
   f.Converse({{512, 0x41}, {1296, 0x42}});
-  EXPECT_EQ(f.session.Image.At(512), 0x41);
-  EXPECT_EQ(f.session.Image.At(1296), 0x42);  // 703 still ran
+  EXPECT_EQ(f.session.Image.At(512), 0x41);  // stored before the handler failed
+  EXPECT_EQ(f.session.Image.At(1296), -1);   // 703 never ran
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_NE(why[0].find("700"), std::string::npos) << why[0];
+  EXPECT_NE(why[0].find("gone"), std::string::npos) << why[0];
 }
 
 }  // namespace

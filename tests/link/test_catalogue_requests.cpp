@@ -237,7 +237,7 @@ TEST(CatalogueRequests, EveryStepBuildsItsFrameAndPause) {
     EXPECT_EQ(frame.function, row.function);
     EXPECT_EQ(frame.address, row.address);
     EXPECT_EQ(frame.count, row.count);
-    EXPECT_EQ(f.seq.FStepDelay, row.pause);
+    EXPECT_EQ(f.seq.StepDelay(), row.pause);
     Bytes expected;
     for (int k = 0; k < row.count; ++k) {
       const int a = row.address + k;
@@ -271,12 +271,12 @@ TEST(CatalogueRequests, SkipRowsSendNothingAndTheListGoesOn) {
     f.SetModel(model);
     f.com.FFrame.clear();
     f.Start(std::to_string(step) + ",3");
-    EXPECT_TRUE(f.com.FFrame.empty());
-    EXPECT_EQ(f.seq.FStepDelay, kS);
+    EXPECT_TRUE(f.com.Frame().empty());
+    EXPECT_EQ(f.seq.StepDelay(), kS);
     f.dispatcher.AdvanceBy(kS - 1);
-    EXPECT_TRUE(f.com.FFrame.empty());
+    EXPECT_TRUE(f.com.Frame().empty());
     f.dispatcher.AdvanceBy(1);
-    EXPECT_EQ(Parse(f.com.FFrame).address, 522);  // step 3 after the pause
+    EXPECT_EQ(Parse(f.com.Frame()).address, 522);  // step 3 after the pause
   }
 }
 
@@ -293,6 +293,7 @@ TEST(CatalogueRequests, UnknownStepsDoNothing) {
 TEST(CatalogueRequests, AFrameThatCannotBeSentIsReported) {
   CatalogueFixture f;
   f.SetModel(6);
+  f.port.SetSettings("/nonexistent/verdalo-test-port 9600 8 N 1 100");
   f.Run(700);
   ASSERT_FALSE(f.shell.send_failures.empty());
   EXPECT_EQ(f.shell.send_failures.back(), "Could not recover from a sequence send exception = 700");
@@ -311,8 +312,9 @@ TEST(CatalogueRequests, AClockWriteWithoutAClockFromTheOwnerSendsNothing) {
     CatalogueFixture f;
     f.SetModel(step == 930 ? 6 : 26);
     NoClockOwner owner;
-    f.seq.FOwner = &owner;
-    EXPECT_EQ(f.Run(step).function, -1) << step;
+    f.com.FFrame.clear();
+    ASSERT_TRUE(f.seq.Start(std::to_string(step), &owner, StepValues{}));
+    EXPECT_EQ(Parse(f.com.Frame()).function, -1) << step;
     ASSERT_FALSE(f.shell.send_failures.empty()) << step;
     EXPECT_EQ(f.shell.send_failures.back(),
               "Could not recover from a sequence send exception = " + std::to_string(step));
@@ -322,13 +324,13 @@ TEST(CatalogueRequests, AClockWriteWithoutAClockFromTheOwnerSendsNothing) {
 TEST(CatalogueRequests, CloseAndCloseWindowRows) {
   CatalogueFixture f;
   f.Start("0,3");
-  EXPECT_EQ(f.seq.FSteps[0], 0);  // the list ends
+  EXPECT_EQ(f.seq.StepCount(), 0);  // the list ends
   EXPECT_FALSE(f.dispatcher.HasDelayed());
 
   for (int step : {902, 1002, 1302, 1502, 1602, 1802, 1902}) {
     CatalogueFixture c;
     c.Start(std::to_string(step) + ",3");
-    EXPECT_EQ(c.seq.FSteps[0], 0) << step;
+    EXPECT_EQ(c.seq.StepCount(), 0) << step;
     c.dispatcher.AdvanceBy(199);
     EXPECT_EQ(c.owner.closes, 0) << step;
     c.dispatcher.AdvanceBy(1);
@@ -339,7 +341,7 @@ TEST(CatalogueRequests, CloseAndCloseWindowRows) {
   CatalogueFixture g;
   g.Start("902");
   FakeOwner other;
-  g.seq.FOwner = &other;
+  g.seq.Attach(&other);
   g.dispatcher.AdvanceBy(200);
   EXPECT_EQ(g.owner.closes, 0);
   EXPECT_EQ(other.closes, 0);
@@ -370,7 +372,7 @@ TEST(CatalogueRequests, HistoryFrameListStep) {
   CatalogueFixture e;
   e.com.FFrame.clear();
   e.Start("1401,3");
-  EXPECT_TRUE(e.com.FFrame.empty());
+  EXPECT_TRUE(e.com.Frame().empty());
   EXPECT_FALSE(e.dispatcher.HasDelayed());
 }
 
@@ -378,15 +380,15 @@ TEST(CatalogueRequests, HubRestartWaitsTwoSecondsBeforeAskingAgain) {
   CatalogueFixture f;
   f.com.FFrame.clear();
   f.Start("1210,0");
-  EXPECT_TRUE(f.com.FFrame.empty());
+  EXPECT_TRUE(f.com.Frame().empty());
   f.dispatcher.AdvanceBy(1999);
-  EXPECT_TRUE(f.com.FFrame.empty());
+  EXPECT_TRUE(f.com.Frame().empty());
   f.dispatcher.AdvanceBy(1);
-  const Frame frame = Parse(f.com.FFrame);
+  const Frame frame = Parse(f.com.Frame());
   EXPECT_EQ(frame.station, 0);
   EXPECT_EQ(frame.address, 80);
   EXPECT_EQ(frame.count, 2);
-  EXPECT_EQ(f.seq.FStepDelay, kS);
+  EXPECT_EQ(f.seq.StepDelay(), kS);
 
   // Stopped meanwhile: nothing goes out.
   CatalogueFixture g;
@@ -394,7 +396,7 @@ TEST(CatalogueRequests, HubRestartWaitsTwoSecondsBeforeAskingAgain) {
   g.Start("1210,0");
   g.seq.Clear();
   g.dispatcher.AdvanceBy(2000);
-  EXPECT_TRUE(g.com.FFrame.empty());
+  EXPECT_TRUE(g.com.Frame().empty());
 }
 
 TEST(CatalogueRequests, RemoteHubSendTakesTheAddressFromTheHubImage) {

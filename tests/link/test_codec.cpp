@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 
+#include "link/OpenComunic.h"
 #include "link/UComunicacion.h"
 #include "transport/Dispatchers.h"
 #include "transport/PtyPair.h"
@@ -34,7 +35,7 @@ Bytes WithCrc(Bytes body) {
 struct CodecFixture : ::testing::Test {
   ManualDispatcher dispatcher;
   TComPort port{"codec", nullptr, nullptr, dispatcher};
-  TComunic com{port};
+  testing::OpenComunic com{port};
 };
 
 TEST(Checksum, TablesGiveCrc16ModbusLowByteFirst) {
@@ -119,21 +120,21 @@ TEST_F(CodecFixture, BuildersLayOutFramesAndReplyLengths) {
     com.Reset();
     com.FReply = {1, 2, 3};
     c.build();
-    EXPECT_EQ(com.FFrame, WithCrc(c.body));
+    EXPECT_EQ(com.Frame(), WithCrc(c.body));
     EXPECT_EQ(com.FDataCount, c.dataCount);
-    EXPECT_EQ(com.FReplyLength, c.replyLength);
-    EXPECT_TRUE(com.FReply.empty());
-    EXPECT_FALSE(com.FIdle);
+    EXPECT_EQ(com.ReplyLength(), c.replyLength);
+    EXPECT_TRUE(com.Reply().empty());
+    EXPECT_FALSE(com.Idle());
   }
   // Written out in full: the register of 00 00 03 00 50 02 is 0x9EBD, and
   // the frame carries it low byte first.
   com.BuildRead(0, 0x0050, 2);
-  EXPECT_EQ(com.FFrame, (Bytes{0x00, 0x00, 0x03, 0x00, 0x50, 0x02, 0xBD, 0x9E}));
+  EXPECT_EQ(com.Frame(), (Bytes{0x00, 0x00, 0x03, 0x00, 0x50, 0x02, 0xBD, 0x9E}));
 
   com.Reset();
-  EXPECT_TRUE(com.FFrame.empty());
-  EXPECT_EQ(com.FReplyLength, 0);
-  EXPECT_TRUE(com.FIdle);
+  EXPECT_TRUE(com.Frame().empty());
+  EXPECT_EQ(com.ReplyLength(), 0);
+  EXPECT_TRUE(com.Idle());
 }
 
 TEST_F(CodecFixture, BuildersRefuseWhatTheFrameCannotCarry) {
@@ -153,8 +154,8 @@ TEST_F(CodecFixture, BuildersRefuseWhatTheFrameCannotCarry) {
   for (const auto& build : bad) {
     com.Reset();
     EXPECT_THROW(build(), std::invalid_argument);
-    EXPECT_TRUE(com.FFrame.empty());
-    EXPECT_TRUE(com.FIdle);
+    EXPECT_TRUE(com.Frame().empty());
+    EXPECT_TRUE(com.Idle());
   }
 }
 
@@ -183,7 +184,8 @@ TEST_F(CodecFixture, ClosedPortSurfacesAsPortNotOpen) {
     com.SendFrame();
     FAIL() << "sent on a closed port";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Port not open");
+    // The port's own reason comes with it.
+    EXPECT_STREQ(e.what(), "Port not open: /dev/no-such-serial-device: No such file or directory");
   }
 }
 
@@ -196,7 +198,7 @@ TEST(CodecOverPty, OneExchangeWithTerminalLog) {
       "link", [&](TComPort&, const Bytes& d) { complete.push_back(d); },
       [&](TComPort&, const Bytes&) { ++shorts; }, dispatcher);
   port.SetSettings(pty.SlavePath() + " 9600 8 N 1 300");
-  TComunic com(port);
+  testing::OpenComunic com(port);
   std::vector<std::string> terminal;
   com.OnTerminalLine = [&](const std::string& line) { terminal.push_back(line); };
 
@@ -217,7 +219,7 @@ TEST(CodecOverPty, OneExchangeWithTerminalLog) {
   EXPECT_TRUE(TComunic::ReplyGood(complete[0]));
   com.LogRx(complete[0]);
   ASSERT_EQ(terminal.size(), 2u);
-  EXPECT_EQ(terminal[0], "Tx : " + HexText(com.FFrame));
+  EXPECT_EQ(terminal[0], "Tx : " + HexText(com.Frame()));
   EXPECT_EQ(terminal[0].substr(0, 23), "Tx : 00 00 03 00 50 02 ");
   EXPECT_EQ(terminal[1], "Rx : " + HexText(complete[0]));
 

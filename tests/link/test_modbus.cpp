@@ -14,6 +14,8 @@
 namespace verdalo {
 namespace {
 
+using namespace std::chrono_literals;
+
 // A checksum appended the way the link sends it, low byte first.
 Bytes WithCrc(Bytes b) {
   const std::uint16_t c = TComunicModbus::CalcCRC(b, b.size());
@@ -28,16 +30,16 @@ TEST(ModbusFrames, ReadAndWriteRegisters) {
   TComunicModbus com(port);
 
   com.BuildReadRegisters(5, 0x2000, 31);
-  EXPECT_EQ(com.FFrame, (Bytes{0x05, 0x03, 0x20, 0x00, 0x00, 0x1F, 0x0E, 0x46}));
-  EXPECT_EQ(com.FReplyLength, 67);
-  EXPECT_FALSE(com.FIdle);
+  EXPECT_EQ(com.Frame(), (Bytes{0x05, 0x03, 0x20, 0x00, 0x00, 0x1F, 0x0E, 0x46}));
+  EXPECT_EQ(com.ReplyLength(), 67);
+  EXPECT_FALSE(com.Idle());
 
   com.Reset();
   com.BuildWriteRegisters(5, 0x3008, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 99}, 4);
-  EXPECT_EQ(com.FFrame,
+  EXPECT_EQ(com.Frame(),
             (Bytes{0x05, 0x10, 0x30, 0x08, 0x00, 0x04, 0x08, 0, 1, 2, 3, 4, 5, 6, 7, 0x14, 0x27}));
-  EXPECT_EQ(com.FReplyLength, 8);
-  EXPECT_TRUE(TComunicModbus::ReplyGood(com.FFrame));
+  EXPECT_EQ(com.ReplyLength(), 8);
+  EXPECT_TRUE(TComunicModbus::ReplyGood(com.Frame()));
 }
 
 TEST(ModbusFrames, FieldsThatDoNotFitAreRefused) {
@@ -51,15 +53,14 @@ TEST(ModbusFrames, FieldsThatDoNotFitAreRefused) {
   EXPECT_THROW(com.BuildReadRegisters(5, 0x10000, 1), std::invalid_argument);
   EXPECT_THROW(com.BuildWriteRegisters(5, 0x3008, eight, 5), std::invalid_argument);
   EXPECT_THROW(com.BuildWriteRegisters(5, 0x3008, Bytes(256, 0), 128), std::invalid_argument);
-  EXPECT_TRUE(com.FFrame.empty());
-  EXPECT_TRUE(com.FIdle);
+  EXPECT_TRUE(com.Frame().empty());
+  EXPECT_TRUE(com.Idle());
 }
 
 class RecordingOwner : public IStepOwner {
  public:
   void ActionAcknowledged(int step) override { acks.push_back(step); }
   void CloseWindow() override { ++closes; }
-  Bytes ClockPayload() override { return {0, 1, 2, 3, 4, 5, 6, 7}; }
   std::vector<int> acks;
   int closes = 0;
 };
@@ -81,16 +82,18 @@ class ModbusSequencer : public ::testing::Test {
     port.SetSettings(pty.SlavePath() + " 9600 8 N 1 600000");
     com.FStepDelay = 100;
     seq.FSlave = 5;
-    seq.FOwner = &owner;
-    seq.FOnFinished = [this](TSecuenciaModbus&, const std::string& m) { events.push_back(m); };
-    seq.FOnTimeout = [this](TSecuenciaModbus&, const std::string& m) { events.push_back(m); };
+    seq.Attach(&owner);
+    seq.SetEvents([this](TSecuenciaModbus&, const std::string& m) { events.push_back(m); },
+                  [this](TSecuenciaModbus&, const std::string& m) { events.push_back(m); });
   }
 
+  // Starts a list as the hub monitor does, with the clock it sets.
   void Start(const std::string& list) {
-    seq.Clear();
-    seq.LoadSteps(list);
-    seq.SetIdle();
-    seq.NextStep();
+    StepValues values;
+    values.Clock = {0, 1, 2, 3, 4, 5, 6, 7};
+    IStepOwner* who = seq.Owner() != nullptr ? seq.Owner() : &owner;
+    if (seq.Running()) seq.Release(who);
+    seq.Start(list, who, values);
   }
 
   // Everything the port has sent since the last call.
@@ -132,16 +135,16 @@ TEST_F(ModbusSequencer, ClockWriteIsAcknowledgedThenFinishesAfterThePause) {
 
   seq.DataReceived(ClockReply());
   EXPECT_EQ(owner.acks, std::vector<int>{150});
-  EXPECT_EQ(com.FReply, ClockReply());
+  EXPECT_EQ(com.Reply(), ClockReply());
   EXPECT_TRUE(events.empty());
 
   d.AdvanceBy(99);
   EXPECT_TRUE(events.empty());
   d.AdvanceBy(1);
   EXPECT_EQ(events, std::vector<std::string>{"secuenciaAcabada"});
-  EXPECT_TRUE(com.FIdle);
-  EXPECT_TRUE(com.FFrame.empty());
-  EXPECT_EQ(seq.FSteps[0], 0);
+  EXPECT_TRUE(com.Idle());
+  EXPECT_TRUE(com.Frame().empty());
+  EXPECT_EQ(seq.StepCount(), 0);
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -153,7 +156,7 @@ TEST_F(ModbusSequencer, StatusReadLeavesTheRegistersInTheCodec) {
   for (int i = 0; i < 62; ++i) reply.push_back(static_cast<Byte>(i));
   reply = WithCrc(reply);
   seq.DataReceived(reply);
-  EXPECT_EQ(com.FReply, reply);
+  EXPECT_EQ(com.Reply(), reply);
   EXPECT_TRUE(owner.acks.empty());
 }
 
@@ -161,10 +164,12 @@ TEST_F(ModbusSequencer, BadReplyRetriesTheStepAndClosesThePortAtTheEnd) {
   Start("150");
   ASSERT_EQ(Sent(), ClockFrame());
   seq.DataReceived(Broken(ClockReply()));
-  // The step goes out again at once, and the rebuilt list ends with step 0.
+  // The step goes out again once the line is quiet, and the rebuilt list
+  // ends with step 0.
+  ASSERT_TRUE(d.RunUntil([&] { return !com.Idle(); }, 2s));
   EXPECT_EQ(Sent(), ClockFrame());
-  EXPECT_EQ(seq.FSteps[0], 2);
-  EXPECT_EQ(seq.FSteps[2], 0);
+  EXPECT_EQ(seq.StepCount(), 2);
+  EXPECT_EQ(seq.StepAt(2), 0);
 
   seq.DataReceived(ClockReply());
   EXPECT_TRUE(port.IsOpen());
@@ -217,30 +222,32 @@ TEST_F(ModbusSequencer, Step132ClosesThePortAndTheMonitor) {
   EXPECT_EQ(owner.closes, 0);
 }
 
-TEST_F(ModbusSequencer, RepeatedCallsWhileAReplyIsPendingAbortSilently) {
+TEST_F(ModbusSequencer, RepeatedCallsWhileAReplyIsPendingStopTheListAndSayWhy) {
   Start("150");
   for (int i = 0; i < 3; ++i) seq.NextStep();
-  EXPECT_EQ(seq.FSteps[0], 1);
+  EXPECT_EQ(seq.StepCount(), 1);
   seq.NextStep();
-  EXPECT_EQ(seq.FSteps[0], 0);
-  EXPECT_TRUE(com.FFrame.empty());
-  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(seq.StepCount(), 0);
+  EXPECT_TRUE(com.Frame().empty());
+  EXPECT_FALSE(port.IsOpen());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NE(events[0].find("150"), std::string::npos) << events[0];
 }
 
 TEST_F(ModbusSequencer, BadStepListsReachTheCaller) {
   EXPECT_THROW(seq.LoadSteps("150, x, 0"), std::invalid_argument);
-  EXPECT_EQ(seq.FSteps[0], 1);
+  EXPECT_EQ(seq.StepCount(), 1);
   std::string longList = "138";
   for (int i = 0; i < 20; ++i) longList += ",139";
   EXPECT_THROW(seq.LoadSteps(longList), std::invalid_argument);
-  EXPECT_EQ(seq.FSteps[0], 20);
+  EXPECT_EQ(seq.StepCount(), 20);
 }
 
 TEST_F(ModbusSequencer, AnErrorInTheReplyHandlerStopsTheListAndSaysSo) {
   struct FailingOwner : RecordingOwner {
     void ActionAcknowledged(int) override { throw std::runtime_error("button gone"); }
   } failing;
-  seq.FOwner = &failing;
+  seq.Attach(&failing);
   Start("150,131");
   ASSERT_EQ(Sent(), ClockFrame());
   // It must not escape into the event loop that delivered the reply.
@@ -249,7 +256,8 @@ TEST_F(ModbusSequencer, AnErrorInTheReplyHandlerStopsTheListAndSaysSo) {
   EXPECT_NE(shell.status[0].find("150"), std::string::npos) << shell.status[0];
   d.AdvanceBy(1000);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_TRUE(events.empty());
+  // The owner hears why, not silence.
+  EXPECT_EQ(events, shell.status);
 }
 
 TEST_F(ModbusSequencer, ASendFailureStopsAtTheStepAndSaysSo) {
@@ -258,7 +266,8 @@ TEST_F(ModbusSequencer, ASendFailureStopsAtTheStepAndSaysSo) {
   EXPECT_EQ(shell.status,
             std::vector<std::string>{"Could not recover from a sequence send exception = 150"});
   d.AdvanceBy(1000);
-  EXPECT_TRUE(events.empty());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NE(events[0].find("Port not open: /nonexistent/tty"), std::string::npos) << events[0];
 }
 
 }  // namespace

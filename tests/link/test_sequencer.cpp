@@ -41,7 +41,7 @@ constexpr int kPause = 100;
 struct RecordingCatalogue : IStepCatalogue {
   void ExecuteStep(TSecuencia& seq, int step) override {
     executed.push_back(step);
-    seq.FStepDelay = kPause;
+    seq.SetStepDelay(kPause);
     if (step == 0) {
       seq.Clear();
       seq.Com().Reset();
@@ -55,7 +55,7 @@ struct RecordingCatalogue : IStepCatalogue {
     replied.push_back(step);
     if (step == 950 && repeats > 0) {  // reads frame after frame
       --repeats;
-      --seq.FIndex;
+      seq.RepeatStep();
     }
     if (step == 777) throw std::out_of_range("reply too short");
   }
@@ -68,8 +68,8 @@ class SequencerFixture : public ::testing::Test {
  protected:
   SequencerFixture() {
     seq_->SetCatalogue(&catalogue_);
-    seq_->FOnFinished = [this](TSecuencia&, const std::string& m) { events_.push_back(m); };
-    seq_->FOnTimeout = [this](TSecuencia&, const std::string& m) { events_.push_back(m); };
+    seq_->SetEvents([this](TSecuencia&, const std::string& m) { events_.push_back(m); },
+                    [this](TSecuencia&, const std::string& m) { events_.push_back(m); });
   }
   // What every window does to start a conversation.
   void Start(const std::string& list) {
@@ -84,7 +84,9 @@ class SequencerFixture : public ::testing::Test {
     dispatcher_.AdvanceBy(kPause);
   }
   std::vector<int> Loaded() const {
-    return std::vector<int>(seq_->FSteps.begin() + 1, seq_->FSteps.begin() + 1 + seq_->FSteps[0]);
+    std::vector<int> steps;
+    for (int i = 1; i <= seq_->StepCount(); ++i) steps.push_back(seq_->StepAt(i));
+    return steps;
   }
 
   ManualDispatcher dispatcher_;
@@ -101,7 +103,7 @@ TEST_F(SequencerFixture, ListRunsStepByStepWithThePauseAndFinishes) {
   EXPECT_EQ(Loaded(), (std::vector<int>{2, 3, 0}));
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2}));
   seq_->DataReceived(kGood);
-  EXPECT_EQ(com_.FReply, kGood);
+  EXPECT_EQ(com_.Reply(), kGood);
   EXPECT_EQ(catalogue_.replied, (std::vector<int>{2}));
   dispatcher_.AdvanceBy(kPause - 1);
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2}));  // still pausing
@@ -110,8 +112,8 @@ TEST_F(SequencerFixture, ListRunsStepByStepWithThePauseAndFinishes) {
   Good();
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2, 3, 0}));
   EXPECT_EQ(events_, (std::vector<std::string>{"secuenciaAcabada"}));
-  EXPECT_EQ(seq_->FSteps[0], 0);
-  EXPECT_TRUE(com_.FIdle);
+  EXPECT_EQ(seq_->StepCount(), 0);
+  EXPECT_TRUE(com_.Idle());
 }
 
 TEST_F(SequencerFixture, ListWithoutStepZeroLeavesThePortOpen) {
@@ -130,7 +132,7 @@ TEST_F(SequencerFixture, BadEntryStopsLoadingAndRunsNothingStale) {
   Start("700,x,701");
   ASSERT_EQ(shell_.errors.size(), 1u);
   EXPECT_NE(shell_.errors[0].find("'x'"), std::string::npos) << shell_.errors[0];
-  EXPECT_EQ(seq_->FSteps[0], 2);
+  EXPECT_EQ(seq_->StepCount(), 2);
   Good();
   // 701 never runs; the failed entry closes the port instead of running
   // whatever an earlier list left in its slot.
@@ -142,8 +144,8 @@ TEST_F(SequencerFixture, MoreThanFiftyStepsAreRefusedBeyondTheFiftieth) {
   std::string list;
   for (int i = 1; i <= 60; ++i) list += std::to_string(1000 + i) + (i < 60 ? "," : "");
   seq_->LoadSteps(list);
-  EXPECT_EQ(seq_->FSteps[0], 50);
-  EXPECT_EQ(seq_->FSteps[50], 1050);
+  EXPECT_EQ(seq_->StepCount(), 50);
+  EXPECT_EQ(seq_->StepAt(50), 1050);
   ASSERT_EQ(shell_.errors.size(), 1u);
   EXPECT_NE(shell_.errors[0].find("1051"), std::string::npos) << shell_.errors[0];
 }
@@ -175,17 +177,18 @@ TEST_F(SequencerFixture, ThirdFailureInARowGivesUpOnceAndAGoodReplyRestartsTheCo
   seq_->DataReceived(kBad);
   seq_->DataReceived(kBad);
   Good();  // 5 answered at last
-  EXPECT_EQ(seq_->FBadReplies, 0);
+  EXPECT_EQ(seq_->BadReplies(), 0);
   seq_->DataReceived(kBad);
   EXPECT_FALSE(seq_->RetryStep());  // a timeout the owner retries counts too
   EXPECT_TRUE(events_.empty());
   seq_->DataReceived(kBad);
   EXPECT_EQ(events_, (std::vector<std::string>{"secuenciaTimeout"}));
-  // Nothing more is sent; the list stays for the owner to decide.
+  // Nothing more is sent; the conversation is over, so the owner may start
+  // its closing list at once.
   const auto executed = catalogue_.executed;
   dispatcher_.AdvanceBy(10 * kPause);
   EXPECT_EQ(catalogue_.executed, executed);
-  EXPECT_EQ(Loaded(), (std::vector<int>{6, 7, 0}));
+  EXPECT_FALSE(seq_->Running());
 }
 
 TEST_F(SequencerFixture, ListClearedOrReplacedDuringThePauseSendsNothingForIt) {
@@ -194,28 +197,29 @@ TEST_F(SequencerFixture, ListClearedOrReplacedDuringThePauseSendsNothingForIt) {
   seq_->Clear();  // the window stops the conversation while it pauses
   dispatcher_.AdvanceBy(10 * kPause);
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2}));
-  EXPECT_TRUE(com_.FIdle);
-  EXPECT_TRUE(com_.FFrame.empty());
+  EXPECT_TRUE(com_.Idle());
+  EXPECT_TRUE(com_.Frame().empty());
 
   Start("2,3,0");
   seq_->DataReceived(kGood);
   Start("5,6");  // a new list starts before the old pause ends
   dispatcher_.AdvanceBy(10 * kPause);
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2, 2, 5}));
-  EXPECT_EQ(seq_->FIndex, 1);
+  EXPECT_EQ(seq_->Index(), 1);
   Good();
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2, 2, 5, 6}));
 }
 
-TEST_F(SequencerFixture, AskingAgainWhilePendingRepeatsThenAbortsSilently) {
+TEST_F(SequencerFixture, AskingAgainWhilePendingRepeatsThenStopsAndSaysWhy) {
   Start("2,3");
   for (int i = 0; i < 3; ++i) seq_->NextStep();
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2, 2, 2, 2}));
   seq_->NextStep();
   EXPECT_EQ(catalogue_.executed.size(), 4u);
-  EXPECT_EQ(seq_->FSteps[0], 0);
-  EXPECT_FALSE(com_.FIdle);
-  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(seq_->StepCount(), 0);
+  EXPECT_FALSE(seq_->Running());
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_NE(events_[0].find("Step 2"), std::string::npos) << events_[0];
 }
 
 TEST_F(SequencerFixture, StepErrorsAreReportedAndStopTheConversation) {
@@ -224,7 +228,7 @@ TEST_F(SequencerFixture, StepErrorsAreReportedAndStopTheConversation) {
             (std::vector<std::string>{"Could not recover from a sequence send exception = 666"}));
   dispatcher_.AdvanceBy(10 * kPause);
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{666}));
-  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(events_, (std::vector<std::string>{"Port not open"}));  // the owner hears why
 
   // A reply handler's error stops it too, on the status bar, not in the loop.
   shell_.status.clear();
@@ -234,6 +238,8 @@ TEST_F(SequencerFixture, StepErrorsAreReportedAndStopTheConversation) {
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{666, 777}));
   ASSERT_EQ(shell_.status.size(), 1u);
   EXPECT_NE(shell_.status[0].find("777"), std::string::npos);
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[1], shell_.status[0]);
 }
 
 TEST_F(SequencerFixture, HandlerSteppingBackRunsTheSameStepAgain) {
@@ -248,14 +254,11 @@ TEST_F(SequencerFixture, HandlerSteppingBackRunsTheSameStepAgain) {
 
 TEST_F(SequencerFixture, OwnerMayStartItsNextCycleFromTheFinishedEvent) {
   int cycles = 0;
-  seq_->FOnFinished = [&](TSecuencia& s, const std::string&) {
+  seq_->SetOnFinished([&](TSecuencia& s, const std::string&) {
     if (++cycles < 3) {
-      s.Clear();
-      s.LoadSteps("910,911");
-      s.SetIdle();
-      s.NextStep();
+      EXPECT_TRUE(s.Start("910,911", s.Owner()));
     }
-  };
+  });
   Start("910,911");
   for (int i = 0; i < 6; ++i) Good();
   EXPECT_EQ(cycles, 3);
@@ -266,7 +269,7 @@ TEST_F(SequencerFixture, WithoutACatalogueStepsDoNothing) {
   seq_->SetCatalogue(nullptr);
   Start("2,3");
   dispatcher_.AdvanceBy(10 * kPause);
-  EXPECT_TRUE(com_.FIdle);
+  EXPECT_TRUE(com_.Idle());
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(seq_->TextCRC(BytesOf("123456789"), 9), 0x374B);
 }
@@ -298,7 +301,7 @@ TEST(SequencerOverPty, ConversationWithACorruptedReplyRetried) {
   struct Catalogue : IStepCatalogue {
     void ExecuteStep(TSecuencia& s, int step) override {
       steps.push_back(step);
-      s.FStepDelay = 50;
+      s.SetStepDelay(50);
       if (step == 0) {
         s.Clear();
         s.Com().Port().Purge();
@@ -329,7 +332,7 @@ TEST(SequencerOverPty, ConversationWithACorruptedReplyRetried) {
   });
 
   std::string finished;
-  seq.FOnFinished = [&](TSecuencia&, const std::string& m) { finished = m; };
+  seq.SetOnFinished([&](TSecuencia&, const std::string& m) { finished = m; });
   seq.Clear();
   seq.LoadSteps("2,3,0");
   seq.SetIdle();

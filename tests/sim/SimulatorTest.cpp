@@ -282,7 +282,8 @@ TEST_F(SimulatorTest, EveryFaultMode) {
   for (const Case& c :
        {Case{FaultKind::Drop, "drop"}, Case{FaultKind::Corrupt, "corrupt"},
         Case{FaultKind::Truncate, "truncate"}, Case{FaultKind::Garbage, "garbage"},
-        Case{FaultKind::Late, "late"}, Case{FaultKind::WrongStation, "wrongstation"}}) {
+        Case{FaultKind::Late, "late"}, Case{FaultKind::WrongStation, "wrongstation"},
+        Case{FaultKind::WrongAddress, "wrongaddress"}}) {
     SCOPED_TRACE(c.name);
     unit->FailNext(c.kind);
     const Bytes got = line->Exchange(request, 64, 150);
@@ -312,6 +313,11 @@ TEST_F(SimulatorTest, EveryFaultMode) {
         ASSERT_EQ(got.size(), 16u);
         EXPECT_TRUE(GoodCrc(got));
         EXPECT_NE((got[0] << 8) | got[1], static_cast<int>(kStation));
+        break;
+      case FaultKind::WrongAddress:
+        ASSERT_EQ(got.size(), 16u);
+        EXPECT_TRUE(GoodCrc(got));
+        EXPECT_EQ((got[3] << 8) | got[4], 513);  // not the 512 asked for
         break;
       default:
         break;

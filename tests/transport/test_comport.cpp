@@ -1,8 +1,11 @@
 // The serial port over a pseudo-terminal: what one exchange delivers, how the
 // line is set up, and that a pending read never outlives the port.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +301,102 @@ TEST_F(PortFixture, FailedOpenIsSilentButSaysWhy) {
   EXPECT_FALSE(plain.IsOpen());
   EXPECT_FALSE(plain.LastOpenError().empty());
   std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace verdalo
+
+namespace verdalo {
+namespace {
+
+TEST(PortSafety, ReadTimeoutOfZeroOrLessIsRaisedToTheMinimum) {
+  ManualDispatcher d;
+  TComPort port("p", nullptr, nullptr, d);
+  for (const char* timeout : {"0", "-5", "1"}) {
+    port.SetSettings(std::string("/dev/null 9600 8 N 1 ") + timeout);
+    EXPECT_EQ(port.Timeout(), kMinReadTimeoutMs) << timeout;
+  }
+  port.SetSettings("/dev/null 9600 8 N 1 500");
+  EXPECT_EQ(port.Timeout(), 500);
+}
+
+TEST(PortSafety, UnsupportedBaudRateIsRefusedAtOpen) {
+  PtyPair pty;
+  ManualDispatcher d;
+  TComPort port("p", nullptr, nullptr, d);
+  port.SetSettings(pty.SlavePath() + " 12345 8 N 1 100");
+  port.Open();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_NE(port.LastOpenError().find("unsupported baud rate 12345"), std::string::npos)
+      << port.LastOpenError();
+  // An open port told to change to such a speed closes rather than keep the
+  // old one.
+  port.SetSettings(pty.SlavePath() + " 9600 8 N 1 100");
+  port.Open();
+  ASSERT_TRUE(port.IsOpen());
+  port.SetSettings(pty.SlavePath() + " 12345 8 N 1 100");
+  port.Open();
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(PortSafety, WithoutItsWakeUpPipeThePortDoesNotOpen) {
+  PtyPair pty;
+  ManualDispatcher d;
+  // Use up every descriptor, so that the port cannot make its pipe.
+  std::vector<int> held;
+  for (int fd; (fd = ::dup(pty.Slave())) >= 0;) held.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  std::optional<TComPort> port;
+  port.emplace("p", nullptr, nullptr, d);
+  for (int fd : held) ::close(fd);
+  port->SetSettings(pty.SlavePath() + " 9600 8 N 1 100");
+  port->Open();
+  EXPECT_FALSE(port->IsOpen());
+  EXPECT_NE(port->LastOpenError().find("wake-up pipe"), std::string::npos);
+}
+
+TEST(PortSafety, ClosingUnderAPendingReadTellsWhoWaited) {
+  PtyPair pty;
+  ManualDispatcher d;
+  int aborted = 0, delivered = 0;
+  TComPort port(
+      "p", [&](TComPort&, const Bytes&) { ++delivered; },
+      [&](TComPort&, const Bytes&) { ++delivered; }, d);
+  port.SetOnReadAborted([&](TComPort&) { ++aborted; });
+  port.SetSettings(pty.SlavePath() + " 9600 8 N 1 10000");
+  port.Open();
+  port.Close();  // nothing pending: nobody to tell
+  EXPECT_EQ(aborted, 0);
+  port.Open();
+  port.StartReceive(8);
+  port.Close();
+  EXPECT_EQ(aborted, 1);
+  port.Open();
+  bool quiet = false;
+  port.WaitQuiet(5, 10000, [&] { quiet = true; });
+  port.Close();
+  EXPECT_EQ(aborted, 2);
+  d.RunPending();
+  EXPECT_FALSE(quiet);
+  EXPECT_EQ(delivered, 0);
+}
+
+TEST(PortSafety, QuietWaitDiscardsWhatArrivesUntilTheLineFallsQuiet) {
+  PtyPair pty;
+  ManualDispatcher d;
+  TComPort port("p", nullptr, nullptr, d);
+  port.SetSettings(pty.SlavePath() + " 9600 8 N 1 2000");
+  port.Open();
+  const Bytes stray{1, 2, 3, 4};
+  ASSERT_EQ(::write(pty.Master(), stray.data(), stray.size()), 4);
+  bool quiet = false;
+  port.WaitQuiet(20, 2000, [&] { quiet = true; });
+  ASSERT_TRUE(d.RunUntil([&] { return quiet; }, 2000ms));
+  EXPECT_FALSE(port.ReadPending());
+  // Nothing of the stray bytes is left for the next read.
+  int n = 0;
+  ASSERT_EQ(::ioctl(pty.Slave(), FIONREAD, &n), 0);
+  EXPECT_EQ(n, 0);
 }
 
 }  // namespace

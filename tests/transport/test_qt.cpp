@@ -61,11 +61,48 @@ TEST(QtTransport, TimerLabelTicksOnTheUiThreadWhileEnabled) {
   timer->SetInterval(20);
   ASSERT_TRUE(SpinUntil([&] { return ticks >= 3; }, 2000));
   timer->SetEnabledTimer(false);
+  EXPECT_FALSE(timer->Polling());  // disabled: no polling at all
   const int stopped = ticks;
   SpinUntil([] { return false; }, 60);
   EXPECT_EQ(ticks, stopped);
+  timer->SetEnabledTimer(true);
+  EXPECT_TRUE(timer->Polling());
   timer.reset();  // nothing ticks after this
   SpinUntil([] { return false; }, 30);
+}
+
+// On virtual clocks: the wall clock jumps an hour forward, then two hours
+// back, while the monotonic clock runs on. The ticks follow the monotonic
+// clock alone: no burst of catch-up ticks, no stall; the caption follows the
+// wall clock.
+TEST(QtTransport, TimerLabelIgnoresJumpsOfTheWallClock) {
+  QApplication app(argc, argv);
+  std::int64_t mono = 5000;
+  std::int64_t wall = 1'700'000'000'000;
+  TEasyTimer timer;
+  timer.SetClocks([&] { return mono; }, [&] { return wall; });
+  timer.SetInterval(500);
+  int ticks = 0;
+  timer.OnTimer = [&](TEasyTimer&) { ++ticks; };
+  auto run = [&](int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      mono += 10;
+      wall += 10;
+      timer.Poll();
+    }
+  };
+  run(1000);
+  EXPECT_EQ(ticks, 2);
+  wall += 3'600'000;  // forward
+  timer.Poll();
+  EXPECT_EQ(ticks, 2);  // no burst
+  run(1000);
+  EXPECT_EQ(ticks, 4);
+  const QString caption = timer.text();
+  wall -= 7'200'000;  // backward
+  run(1000);
+  EXPECT_EQ(ticks, 6);  // no freeze
+  EXPECT_NE(timer.text(), caption);
 }
 
 }  // namespace

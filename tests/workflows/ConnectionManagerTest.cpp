@@ -38,7 +38,7 @@ struct RecordingCatalogue : IStepCatalogue {
     if (step == 0)
       seq.Clear();
     else
-      seq.Com().FIdle = false;
+      seq.SetBusy();
   }
   void ProcessReply(TSecuencia&, int) override {}
 };
@@ -75,7 +75,7 @@ TEST_F(FieldConnection, OpensOfflineAndDetectsFirst) {
   session.StationAddress = 0x1234;
   TFieldConnection mgr(seq, session, shell, view);
   mgr.Start();
-  EXPECT_EQ(seq.FOwner, &mgr);
+  EXPECT_EQ(seq.Owner(), &mgr);
   EXPECT_EQ(view.label, "... offline ...");
   EXPECT_EQ(shell.status, "... offline ...");
   EXPECT_EQ(shell.connection, "Offline");
@@ -83,7 +83,7 @@ TEST_F(FieldConnection, OpensOfflineAndDetectsFirst) {
   EXPECT_EQ(session.StationAddress, -1);
   EXPECT_EQ(mgr.DetectedModel(), -1);
   EXPECT_EQ(catalogue.steps, std::vector<int>{2});
-  EXPECT_EQ(seq.FSteps[0], 15);
+  EXPECT_EQ(seq.StepCount(), 15);
   EXPECT_EQ(mgr.GetState(), TConnectionManager::State::Reading);
 }
 
@@ -98,7 +98,7 @@ TEST_F(FieldConnection, TimeoutClosesThePortAndSaysSo) {
   EXPECT_EQ(shell.status, "Error : Timeout");
   EXPECT_EQ(shell.connection, "Offline");
   EXPECT_FALSE(view.summaryVisible);
-  EXPECT_EQ(seq.FSteps[0], 0);
+  EXPECT_EQ(seq.StepCount(), 0);
   EXPECT_EQ(mgr.GetState(), TConnectionManager::State::TimedOut);
 }
 
@@ -156,7 +156,7 @@ TEST_F(FieldConnection, SupplyMeasurementWaitsForTheReadToEnd) {
   catalogue.steps.clear();
   EXPECT_TRUE(mgr.MeasureSupply());
   EXPECT_EQ(catalogue.steps, std::vector<int>{709});
-  EXPECT_EQ(seq.FSteps[0], 3);
+  EXPECT_EQ(seq.StepCount(), 3);
 }
 
 TEST_F(FieldConnection, ClosingMidConversationClosesThePortAndLetsGo) {
@@ -165,8 +165,8 @@ TEST_F(FieldConnection, ClosingMidConversationClosesThePortAndLetsGo) {
     mgr.Start();
   }
   EXPECT_EQ(catalogue.steps, (std::vector<int>{2, 0}));
-  EXPECT_EQ(seq.FOwner, nullptr);
-  EXPECT_FALSE(static_cast<bool>(seq.FOnTimeout));
+  EXPECT_EQ(seq.Owner(), nullptr);
+  EXPECT_FALSE(seq.HasOnTimeout());
 }
 
 TEST_F(FieldConnection, HelpPageFromTheDescriptor) {
@@ -186,7 +186,7 @@ TEST_F(HubConnection, LocalHubDetectsItsAddress) {
   mgr.Start();
   EXPECT_EQ(session.StationAddress, -1);
   EXPECT_EQ(catalogue.steps, std::vector<int>{5});
-  EXPECT_EQ(seq.FSteps[0], 10);
+  EXPECT_EQ(seq.StepCount(), 10);
 }
 
 TEST_F(HubConnection, RemoteHubIsAskedDirectly) {
@@ -194,7 +194,7 @@ TEST_F(HubConnection, RemoteHubIsAskedDirectly) {
   mgr.Start(3 * 256 + 1);
   EXPECT_EQ(session.StationAddress, 769);
   EXPECT_EQ(catalogue.steps, std::vector<int>{4});
-  EXPECT_EQ(seq.FSteps[0], 9);
+  EXPECT_EQ(seq.StepCount(), 9);
 }
 
 TEST_F(HubConnection, SummaryUsesTheDetectedModel) {

@@ -78,7 +78,7 @@ struct RigOn : ::testing::Test {
     com.FStepDelay = 0;
   }
   // The conversation is over: its list has run to the end or was stopped.
-  bool Idle() const { return seq.FSteps[0] == 0; }
+  bool Idle() const { return seq.StepCount() == 0; }
 
   static QString Text(QWidget* w, const char* name) {
     auto* l = w->findChild<QLabel*>(name);
@@ -189,7 +189,7 @@ TEST_F(ConnectionWindows, UnsupportedModelStops) {
   host.active = w;
   w->show();
   w->Start();
-  ASSERT_TRUE(WaitFor([&] { return Idle() && com.FIdle; }));
+  ASSERT_TRUE(WaitFor([&] { return Idle() && com.Idle(); }));
   EXPECT_EQ(w->Label1->text(), "Error : Unsupported Device (54)");
   EXPECT_EQ(host.status, "Error : Unsupported Device (54)");
   EXPECT_FALSE(Shown(w, "Panel2"));
@@ -216,13 +216,13 @@ TEST_F(ConnectionWindowsClosing, ClosingWhileReadingStopsTheConversation) {
   // Up to the reply to the configuration read; the next step waits.
   ASSERT_TRUE(
       dispatcher.RunUntil([&] { return session.Image.SluPresent(); }, std::chrono::seconds(5)));
-  ASSERT_NE(seq.FSteps[0], 0);
+  ASSERT_NE(seq.StepCount(), 0);
   ASSERT_TRUE(dispatcher.HasDelayed());
   const size_t asked = unit.Requests().size();
 
   delete w.data();
-  EXPECT_EQ(seq.FOwner, nullptr);
-  EXPECT_EQ(seq.FSteps[0], 0);
+  EXPECT_EQ(seq.Owner(), nullptr);
+  EXPECT_EQ(seq.StepCount(), 0);
   EXPECT_FALSE(port.IsOpen());
   // The pause runs out: nothing goes out for the window that is gone.
   dispatcher.AdvanceBy(1000);

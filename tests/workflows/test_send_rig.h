@@ -64,9 +64,7 @@ class SendRig {
     seq.SetCatalogue(&catalogue);
   }
   ~SendRig() {
-    seq.FOwner = nullptr;
-    seq.FOnFinished = nullptr;
-    seq.FOnTimeout = nullptr;
+    seq.Release(seq.Owner());
     port.Close();
   }
 
@@ -76,17 +74,12 @@ class SendRig {
     owner.name = hub ? "fHcuEstablecerConexion" : "fEstablecerConexion";
     shell.active = owner.name;
     bool done = false;
-    seq.FOwner = &owner;
-    seq.FOnFinished = [&](TSecuencia&, const std::string&) { done = true; };
+    seq.SetEvents([&](TSecuencia&, const std::string&) { done = true; }, nullptr);
     onData = [this](const Bytes& r) { seq.DataReceived(r); };
     onTimeout = [] {};
-    seq.Clear();
-    seq.LoadSteps(hub ? workflows::HubConnectSteps(false) : workflows::kFieldConnectSteps);
-    seq.SetIdle();
-    seq.NextStep();
+    seq.Start(hub ? workflows::HubConnectSteps(false) : workflows::kFieldConnectSteps, &owner);
     const bool ok = dispatcher.RunUntil([&] { return done; }, 5000ms);
-    seq.FOwner = nullptr;
-    seq.FOnFinished = nullptr;
+    seq.Release(&owner);
     if (ok) images.Take(session);
     return ok;
   }

@@ -61,7 +61,7 @@ TEST(SendWindows, HubWindowSendsAndCloseRestoresThePause) {
   EXPECT_EQ(rig.com.FStepDelay, 7);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull());
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
 }
 
 TEST(SendWindows, FieldWindowShowsTheTimeout) {
@@ -83,7 +83,7 @@ TEST(SendWindows, FieldWindowShowsTheTimeout) {
   EXPECT_TRUE(w->Panel3->isVisibleTo(w));
   EXPECT_TRUE(w->Button1->isEnabled());
   delete w;
-  EXPECT_EQ(rig.seq.FOwner, nullptr);
+  EXPECT_EQ(rig.seq.Owner(), nullptr);
 }
 
 // With confirmations on (settings line 33), SEND first shows what will change
