@@ -200,7 +200,7 @@ bool TSendRun::ReachedWrite() const {
   std::size_t current = steps.size();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (first == steps.size() && StepChangesUnit(steps[i])) first = i;
-    if (current == steps.size() && steps[i] == seq_.FCurrentStep) current = i;
+    if (current == steps.size() && steps[i] == seq_.CurrentStep()) current = i;
   }
   return first < steps.size() && current < steps.size() && current >= first;
 }
@@ -356,6 +356,18 @@ void TSendRun::End(SendOutcome outcome) {
 }
 
 void TSendRun::Close() { RestoreStepDelay(); }
+
+bool TSendRun::Stop() {
+  if (!Running() || seq_.Owner() != this || !seq_.Running()) return false;
+  return seq_.Abort("stopped by the user");
+}
+
+std::pair<int, int> TSendRun::StepProgress() const {
+  if (!Running() || seq_.Owner() != this || !seq_.Running()) return {0, 0};
+  int total = seq_.StepCount();
+  if (total > 0 && seq_.StepAt(total) == 0) --total;
+  return {std::clamp(seq_.Index(), 1, std::max(total, 1)), total};
+}
 
 void TSendRun::RestoreStepDelay() {
   if (!delay_saved_) return;
