@@ -142,8 +142,8 @@ int TAppContext::DemoModel() const { return FDemo ? FDemo->ModelCode() : -1; }
 
 bool TAppContext::ConversationRunning() const {
   if (WindowTalking && WindowTalking()) return true;
-  const bool loaded = (FSecuencia && FSecuencia->Running()) ||
-                      (FSecuenciaModbus && FSecuenciaModbus->Running());
+  const bool loaded =
+      (FSecuencia && FSecuencia->Running()) || (FSecuenciaModbus && FSecuenciaModbus->Running());
   return loaded && (!WindowOpen || WindowOpen());
 }
 

@@ -227,7 +227,6 @@ class TMainForm : public QMainWindow, public IShellHost {
   void UpdatePortStatus();
 
  private:
-
   std::unique_ptr<TAppContext> FContext;
   QStringList FStartupMessages;
   QString FCaption;

@@ -52,11 +52,13 @@ std::vector<PortChoice> MakePortChoices(const std::vector<SerialPortInfo>& found
   for (const std::string& port : recent) {
     if (port.empty() || port == kDemoPort) continue;
     // A number names the COM entry; a path the entry of that device, or
-    // itself when the machine lists no such device now.
+    // itself when the scan does not list it (a pseudo-terminal, an adapter
+    // unplugged).
     const int n = ComPortNumber(port);
     const std::string key = n > 0 ? std::to_string(n) : port;
-    auto it = std::find_if(all.begin(), all.end(), [&](const PortChoice& c) { return c.port == key; });
-    PortChoice c = it != all.end() ? *it : PortChoice{port + "  [not found]", port, {}, false, false};
+    auto it =
+        std::find_if(all.begin(), all.end(), [&](const PortChoice& c) { return c.port == key; });
+    PortChoice c = it != all.end() ? *it : PortChoice{port, port, {}, false, false};
     c.recent = true;
     out.push_back(std::move(c));
     if (static_cast<int>(out.size()) == kRecentPorts) break;

@@ -12,11 +12,11 @@
 namespace verdalo {
 
 struct PortChoice {
-  std::string text;     // what the box shows
-  std::string port;     // field 1 of line 1 when chosen ("3", "/dev/ttyUSB0", or kDemoPort)
-  std::string toolTip;  // why the device cannot be opened, or ""
-  bool recent = false;  // one of the ports used last, listed first
-  bool present = false; // the device exists on this machine
+  std::string text;      // what the box shows
+  std::string port;      // field 1 of line 1 when chosen ("3", "/dev/ttyUSB0", or kDemoPort)
+  std::string toolTip;   // why the device cannot be opened, or ""
+  bool recent = false;   // one of the ports used last, listed first
+  bool present = false;  // the device exists on this machine
 };
 
 inline constexpr const char* kDemoPort = "demo";

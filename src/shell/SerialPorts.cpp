@@ -184,9 +184,10 @@ std::string ProcessName(const std::string& procDir, const std::string& pid) {
   std::string name;
   std::getline(in, name);
   // The name is the other program's: only printable characters are kept.
-  name.erase(std::remove_if(name.begin(), name.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
-             name.end());
+  name.erase(
+      std::remove_if(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
+      name.end());
   return name.empty() ? "pid " + pid : name + " (pid " + pid + ")";
 }
 

@@ -75,8 +75,10 @@ std::pair<int, int> TConnectionManager::Progress() const {
   // The last entry is the closing step "0": it is not counted.
   int total = FSeq.StepCount();
   if (total > 0 && FSeq.StepAt(total) == 0) --total;
-  const int done = std::clamp(FSeq.Index(), 1, std::max(total, 1));
-  return {done, total};
+  // Steps answered: the one at Index is still waiting for its reply while
+  // an exchange is pending.
+  const int answered = FSeq.Index() - (FSeq.Com().Idle() ? 0 : 1);
+  return {std::clamp(answered, 0, total), total};
 }
 
 void TConnectionManager::UpdateProgress() {

@@ -37,9 +37,9 @@ class TConnectionWindow : public QWidget, public IPortClient, public workflows::
   void Button1Click();  // "Close"
   void CancelClick();   // "Cancel"
 
-  QLabel* Label1 = nullptr;        // the status line
-  QFrame* Panel2 = nullptr;        // the summary, hidden until the unit is read
-  QPushButton* Button1 = nullptr;  // "Close"
+  QLabel* Label1 = nullptr;             // the status line
+  QFrame* Panel2 = nullptr;             // the summary, hidden until the unit is read
+  QPushButton* Button1 = nullptr;       // "Close"
   QProgressBar* Progress = nullptr;     // "Reading 5 of 11", under Label1
   QPushButton* CancelButton = nullptr;  // "Cancel", beside Close
 

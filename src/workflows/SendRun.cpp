@@ -366,7 +366,8 @@ std::pair<int, int> TSendRun::StepProgress() const {
   if (!Running() || seq_.Owner() != this || !seq_.Running()) return {0, 0};
   int total = seq_.StepCount();
   if (total > 0 && seq_.StepAt(total) == 0) --total;
-  return {std::clamp(seq_.Index(), 1, std::max(total, 1)), total};
+  const int answered = seq_.Index() - (seq_.Com().Idle() ? 0 : 1);
+  return {std::clamp(answered, 0, total), total};
 }
 
 void TSendRun::RestoreStepDelay() {

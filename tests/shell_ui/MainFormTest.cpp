@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -560,6 +563,7 @@ TEST_F(MainFormTest, DemoUnitTakesThePortButNotTheSettingsLine) {
   EXPECT_TRUE(form->Context().DemoRunning());
   EXPECT_EQ(form->Context().Port().DevicePath().rfind("/dev/", 0), 0u);
   EXPECT_EQ(form->Context().Settings().Line(1), "3 19200 8 E 1 800");
+  EXPECT_TRUE(form->StatusPort->text().startsWith("Demo unit"));
 
   // Choosing a real port in the dialog ends the demo.
   form->PortSettings1->trigger();
@@ -571,6 +575,40 @@ TEST_F(MainFormTest, DemoUnitTakesThePortButNotTheSettingsLine) {
   ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
   EXPECT_FALSE(form->Context().DemoRunning());
   EXPECT_EQ(form->Context().Port().PortNumber(), 2);
+  EXPECT_EQ(form->StatusPort->text(), "Port: COM 2 (/dev/ttyS1)  19200 8 E 1");
+}
+
+// Size, position and family come back after a restart, from the desktop's
+// settings store (the test's own folder), not from the settings file.
+TEST_F(MainFormTest, RemembersItselfAcrossRuns) {
+  Form().show();
+  // A first run fits the screen it starts on.
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(form->width(), free.width());
+  EXPECT_LE(form->height(), free.height());
+  Click("Button20");
+  form->setGeometry(QRect(40, 30, 700, 520));
+  const QRect before = form->geometry();
+  form->Exit1->trigger();
+  ASSERT_FALSE(form->isVisible());
+  form.reset();
+
+  Form().show();
+  EXPECT_EQ(form->geometry(), before);
+  EXPECT_EQ(form->Context().SelectedFamily, "HCU");
+  EXPECT_FALSE(form->Panel2->isHidden());
+  EXPECT_TRUE(form->Panel3->isHidden());
+}
+
+TEST_F(MainFormTest, F5ConnectsTheFamilyShown) {
+  Fake("TfEstablecerConexion", "fEstablecerConexion");
+  Fake("TfHcuEstablecerConexion", "fHcuEstablecerConexion");
+  Form().ConnectKey->trigger();  // no family chosen: nothing
+  EXPECT_TRUE(opened.isEmpty());
+  Click("Button19");
+  Form().ConnectKey->trigger();
+  EXPECT_EQ(opened, QStringList{"TfEstablecerConexion"});
+  EXPECT_EQ(Form().ConnectKey->shortcut(), QKeySequence(Qt::Key_F5));
 }
 
 TEST_F(MainFormTest, ASettingsFileThatFailedToLoadIsNotWrittenBack) {

@@ -114,11 +114,11 @@ TEST_F(FieldConnection, CancelRunsTheClosingStepAndSaysSo) {
   TFieldConnection mgr(seq, session, shell, view);
   mgr.Start();
   EXPECT_TRUE(view.cancelEnabled);
-  EXPECT_EQ(view.done, 1);
+  EXPECT_EQ(view.done, 0);
   EXPECT_EQ(view.total, 14);  // the closing step is not counted
   mgr.PortData(GoodReply());
   dispatcher.RunNextDelayed();  // step 3 goes out
-  EXPECT_EQ(ProgressText(view.done, view.total), "Reading 2 of 14");
+  EXPECT_EQ(ProgressText(view.done, view.total), "Reading 1 of 14");
   EXPECT_TRUE(mgr.Cancel());
   EXPECT_EQ(catalogue.steps, (std::vector<int>{2, 3, 0}));
   EXPECT_FALSE(seq.Running());
@@ -146,7 +146,8 @@ TEST_F(FieldConnection, WrongFamilySaysWhichAnswered) {
   };
   const Case cases[] = {
       {false, 44,
-       "Error : Unsupported Device (44)\nA hub (Verdalo HCU C48) answered: choose HCU and CONNECT again."},
+       "Error : Unsupported Device (44)\nA hub (Verdalo HCU C48) answered: choose HCU and CONNECT "
+       "again."},
       {true, 72,
        "Error : Unsupported Device (72)\nA field unit (G6 STD) answered: choose SLU and CONNECT "
        "again."},

@@ -273,7 +273,7 @@ TEST(FieldUnitSummary, UnknownProductShowsTheModelName) {
   const Case cases[] = {
       {72, "Unknown", "G6 STD"},
       {72, "", "G6 STD"},
-      {72, "080416", "080416"},  // a known product keeps its name
+      {72, "080416", "080416"},    // a known product keeps its name
       {99, "Unknown", "Unknown"},  // neither is known
   };
   for (const Case& c : cases) {

@@ -83,7 +83,7 @@ class SendGuardTest : public ::testing::Test {
     form->findChild<QPushButton*>("Button5")->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
-          return Context().Session().Image.SluPresent() && Context().Secuencia().FSteps[0] == 0;
+          return Context().Session().Image.SluPresent() && !Context().Secuencia().Running();
         },
         10000));
     // The window reads the unit; the main window keeps what was read.
@@ -147,11 +147,11 @@ TEST_F(SendGuardTest, ActionsThatChangeTheImageOrCloseThePortAreRefusedDuringASe
   TSecuencia& seq = Context().Secuencia();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        const bool writing = !send->Run().Steps().empty() && seq.FIndex > 3;
-        if (writing && !pendingTried && !seq.Com().FIdle) {
+        const bool writing = !send->Run().Steps().empty() && seq.Index() > 3;
+        if (writing && !pendingTried && !seq.Com().Idle()) {
           pendingTried = true;
           tryAll();
-        } else if (writing && !pauseTried && seq.Com().FIdle && seq.FSteps[0] > 0) {
+        } else if (writing && !pauseTried && seq.Com().Idle() && seq.Running()) {
           pauseTried = true;
           tryAll();
         }
@@ -201,7 +201,7 @@ TEST_F(SendGuardTest, ClosingTheSendWindowOrTheSuiteDuringASendAsksFirst) {
   EXPECT_TRUE(send);
   exitBox->button(QMessageBox::Yes)->click();
   ASSERT_TRUE(QTest::qWaitFor([this] { return send.isNull() && !form->ChildOpen(); }, 5000));
-  EXPECT_EQ(Context().Secuencia().FOwner, nullptr);
+  EXPECT_EQ(Context().Secuencia().Owner(), nullptr);
 }
 
 }  // namespace
