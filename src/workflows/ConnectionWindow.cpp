@@ -35,6 +35,7 @@ QFrame* TConnectionWindow::AddStatusPanel(const char* name, int pointSize) {
   Progress->setTextVisible(true);
   Progress->setVisible(false);
   layout->addWidget(Progress);
+  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   FRoot->addWidget(panel);
   return panel;
 }
@@ -48,6 +49,9 @@ QGridLayout* TConnectionWindow::AddSummaryPanel() {
   grid->setVerticalSpacing(2);
   Panel2->setVisible(false);
   FRoot->addWidget(Panel2, 1);
+  // While Panel2 is hidden the free space stays here: the status keeps to
+  // the top and the buttons to the bottom.
+  FRoot->addStretch(0);
   return grid;
 }
 
