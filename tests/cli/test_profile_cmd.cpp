@@ -262,11 +262,13 @@ TEST_F(Files, ExitStatusSaysWhetherTheUnitWasTouched) {
 
   // The unit stops answering at the second write of the send: after it has
   // been read at connection, read again by the send, detected (800, 801) and
-  // written once (820).
+  // written once (820). The write is asked again before the send gives up,
+  // so the retries go unanswered too.
   const int before = other.ExchangeCount();
   const auto failLater = [&] {
     const int now = other.ExchangeCount();
-    other.FailExchange(now + (now - before) + 4, sim::FaultKind::Drop);
+    const int dropped = now + (now - before) + 4;
+    for (int k = 0; k < 4; ++k) other.FailExchange(dropped + k, sim::FaultKind::Drop);
   };
   EXPECT_EQ(Run(false, false, other, file, false, false, false, failLater), kExitHalfWritten)
       << err_;
