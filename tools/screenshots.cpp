@@ -2,21 +2,32 @@
 // documentation's screenshots. Run under a virtual display by
 // scripts/screenshots.sh:
 //
-//   verdalo-screenshots OUTPUT_DIR
+//   verdalo-screenshots OUTPUT_DIR [SCENE [NAME]]
 //
-// It opens the main window on the demo field unit, chooses SLU, presses
-// CONNECT, waits for the summary and saves main-window-summary.png; then
-// closes the connection window, presses SEND and saves send-window.png. Each
-// step waits for what it needs on a timer, and gives up after 30 s.
+// Scenes:
+//   readme   (the default) opens the main window on the demo field unit,
+//            chooses SLU, presses CONNECT, waits for the summary and saves
+//            main-window-summary.png; then closes the connection window,
+//            presses SEND and saves send-window.png.
+//   main     the main window as a first run places it, on the whole screen:
+//            NAME.png (default main-window-screen.png).
+//   reading  the Connection Manager half-way through its read, with its
+//            progress bar: connection-reading.png.
+//   port     the port settings dialog: port-dialog.png.
+// Each step waits for what it needs on a timer, and gives up after 30 s.
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -26,6 +37,7 @@
 #include "shell/DemoUnit.h"
 #include "shell/MAIN.h"
 #include "shell/SettingsFile.h"
+#include "shell/uPort.h"
 
 namespace verdalo {
 void RegisterWindows(TMainForm& form);
@@ -56,10 +68,12 @@ bool Save(QWidget& window, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: verdalo-screenshots OUTPUT_DIR\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr,
+                 "usage: verdalo-screenshots OUTPUT_DIR [readme|main|reading|port [NAME]]\n");
     return 2;
   }
+  const QString scene = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString("readme");
   QApplication app(argc, argv);
   const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
   QDir().mkpath(out);
@@ -75,10 +89,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (scene == "reading") {
+    // A slower pace between the steps, so that the read is caught half-way.
+    QFile file(data.filePath("Data/Config.ini"));
+    QStringList lines;
+    if (file.open(QIODevice::ReadOnly)) lines = QString::fromUtf8(file.readAll()).split('\n');
+    file.close();
+    if (lines.size() > 11) lines[11] = "400";
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      file.write(lines.join('\n').toUtf8());
+  }
+
   verdalo::TMainForm form(verdalo::kDefaultDemoModel, data.path().toStdString() + "/");
   verdalo::RegisterWindows(form);
-  form.resize(1100, 720);
-  form.move(20, 20);
+  if (scene == "readme") {
+    form.resize(1100, 720);
+    form.move(20, 20);
+  }
   form.show();
 
   auto button = [&form](const char* name) { return form.findChild<QPushButton*>(name); };
@@ -86,35 +113,114 @@ int main(int argc, char** argv) {
     auto* label = form.findChild<QLabel*>("StatusPanel1");
     return label ? label->text() : QString();
   };
-  std::vector<Step> steps = {
-      {"choose SLU", [] { return true; },
-       [&] {
-         button("Button19")->click();
-         return true;
-       }},
-      {"press CONNECT", [&] { return button("Button5")->isVisible(); },
-       [&] {
-         button("Button5")->click();
-         return true;
-       }},
-      {"wait for the summary", [&] { return status().startsWith("Online"); }, [] { return true; }},
-      {"let the window settle", [] { return true; }, [] { return true; }},
-      {"save the main window with the summary", [] { return true; },
-       [&] { return Save(form, out + "/main-window-summary.png"); }},
-      {"close the connection window", [&] { return form.ActiveChild() != nullptr; },
-       [&] {
-         form.ActiveChild()->close();
-         return true;
-       }},
-      {"press SEND", [&] { return !form.ChildOpen() && form.MdiArea()->subWindowList().isEmpty(); },
-       [&] {
-         button("Button4")->click();
-         return true;
-       }},
-      {"wait for the send window", [&] { return form.ChildOpen(); }, [] { return true; }},
-      {"save the send window", [] { return true; },
-       [&] { return Save(form, out + "/send-window.png"); }},
+  auto saveScreen = [&form](const QString& path) {
+    QScreen* screen = form.screen();
+    const QPixmap shot = screen->grabWindow(0);
+    if (!shot.save(path)) return false;
+    std::printf("%s\n", qPrintable(path));
+    return true;
   };
+  auto progress = [&form] {
+    QWidget* child = form.ActiveChild();
+    auto* bar = child ? child->findChild<QProgressBar*>("ProgressBar") : nullptr;
+    return bar && bar->isVisible() ? bar->value() : 0;
+  };
+  const QString name = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  std::vector<Step> steps;
+  if (scene == "main") {
+    steps = {
+        {"choose SLU", [] { return true; },
+         [&] {
+           button("Button19")->click();
+           return true;
+         }},
+        {"let the window settle", [] { return true; }, [] { return true; }},
+        {"save the screen", [] { return true; },
+         [&] {
+           return saveScreen(out + "/" + (name.isEmpty() ? "main-window-screen" : name) + ".png");
+         }},
+    };
+  } else if (scene == "reading") {
+    steps = {
+        {"choose SLU", [] { return true; },
+         [&] {
+           button("Button19")->click();
+           return true;
+         }},
+        {"press CONNECT", [&] { return button("Button5")->isVisible(); },
+         [&] {
+           button("Button5")->click();
+           return true;
+         }},
+        {"wait for step 5", [&] { return progress() >= 5; }, [] { return true; }},
+        {"save the main window mid-read", [] { return true; },
+         [&] { return Save(form, out + "/connection-reading.png"); }},
+        {"cancel the read", [] { return true; },
+         [&] {
+           if (QWidget* child = form.ActiveChild())
+             if (auto* cancel = child->findChild<QPushButton*>("ButtonCancel")) cancel->click();
+           return true;
+         }},
+        {"save the cancelled read", [] { return true; },
+         [&] { return Save(form, out + "/connection-cancelled.png"); }},
+    };
+  } else if (scene == "port") {
+    steps = {
+        {"open the port dialog", [] { return true; },
+         [&] {
+           form.PortSettings1->trigger();
+           return true;
+         }},
+        {"let the dialog settle", [&] { return form.PortDialog()->isVisible(); },
+         [] { return true; }},
+        {"save the port dialog", [] { return true; },
+         [&] { return Save(*form.PortDialog(), out + "/port-dialog.png"); }},
+        {"open the port list", [] { return true; },
+         [&] {
+           if (auto* box = form.PortDialog()->findChild<QComboBox*>("ComboBox1")) box->showPopup();
+           return true;
+         }},
+        {"save the port list", [] { return true; },
+         [&] { return saveScreen(out + "/port-dialog-list.png"); }},
+        {"close the dialog", [] { return true; },
+         [&] {
+           form.PortDialog()->reject();
+           return true;
+         }},
+    };
+  } else {
+    steps = {
+        {"choose SLU", [] { return true; },
+         [&] {
+           button("Button19")->click();
+           return true;
+         }},
+        {"press CONNECT", [&] { return button("Button5")->isVisible(); },
+         [&] {
+           button("Button5")->click();
+           return true;
+         }},
+        {"wait for the summary", [&] { return status().startsWith("Online"); },
+         [] { return true; }},
+        {"let the window settle", [] { return true; }, [] { return true; }},
+        {"save the main window with the summary", [] { return true; },
+         [&] { return Save(form, out + "/main-window-summary.png"); }},
+        {"close the connection window", [&] { return form.ActiveChild() != nullptr; },
+         [&] {
+           form.ActiveChild()->close();
+           return true;
+         }},
+        {"press SEND",
+         [&] { return !form.ChildOpen() && form.MdiArea()->subWindowList().isEmpty(); },
+         [&] {
+           button("Button4")->click();
+           return true;
+         }},
+        {"wait for the send window", [&] { return form.ChildOpen(); }, [] { return true; }},
+        {"save the send window", [] { return true; },
+         [&] { return Save(form, out + "/send-window.png"); }},
+    };
+  }
 
   std::size_t next = 0;
   int waited = 0;

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -20,6 +22,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -148,6 +152,64 @@ TMainForm::TMainForm(int demoModel, const std::string& dataDir, QWidget* parent)
     const std::string demoError = FContext->StartDemo(demoModel);
     if (!demoError.empty()) FStartupMessages << "The demo unit could not start: " + Q(demoError);
   }
+  connect(FPortDialog, &QDialog::finished, this, [this] { UpdatePortStatus(); });
+  UpdatePortStatus();
+  RestoreWindowState();
+}
+
+namespace {
+constexpr char kGeometryKey[] = "main/geometry";
+constexpr char kFamilyKey[] = "main/family";
+}  // namespace
+
+void TMainForm::RestoreWindowState() {
+  QSettings store;
+  const QByteArray geometry = store.value(kGeometryKey).toByteArray();
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+    // First run: the usual size, but never more than the screen offers (a
+    // 1366 x 768 screen, or 1920 x 1080 at 150 %, is 1280 x 720 or less).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect free = screen->availableGeometry();
+      const QSize frame(16, 48);  // title bar and borders the window manager adds
+      resize(size().boundedTo(free.size() - frame));
+      move(free.topLeft() + QPoint((free.width() - width() - frame.width()) / 2,
+                                   (free.height() - height() - frame.height()) / 2));
+    }
+  }
+  const QString family = store.value(kFamilyKey).toString();
+  if (family == "SLU")
+    Button19Click();
+  else if (family == "HCU")
+    Button20Click();
+}
+
+void TMainForm::SaveWindowState() {
+  QSettings store;
+  store.setValue(kGeometryKey, saveGeometry());
+  if (FContext && !FContext->SelectedFamily.empty())
+    store.setValue(kFamilyKey, Q(FContext->SelectedFamily));
+}
+
+void TMainForm::UpdatePortStatus() {
+  if (!StatusPort) return;
+  if (FContext && FContext->DemoRunning()) {
+    StatusPort->setText("Demo unit (model " + QString::number(FContext->DemoModel()) + ")");
+    StatusPort->setToolTip("A simulated unit answers: nothing is sent to a real unit.");
+    StatusPort->setStyleSheet("QLabel { background: #ffd54f; color: black; font-weight: bold; }");
+    return;
+  }
+  StatusPort->setStyleSheet({});
+  StatusPort->setToolTip("The serial port (Communication > Port Settings)");
+  if (!FContext) {
+    StatusPort->clear();
+    return;
+  }
+  const std::string line = FContext->Settings().Line(settings_line::kPort);
+  const PortLineView view = ReadPortLine(line);
+  QString port = Q(view.port);
+  if (const int n = ComPortNumber(view.port); n > 0)
+    port = QString("COM %1 (/dev/ttyS%2)").arg(n).arg(n - 1);
+  StatusPort->setText("Port: " + port + "  " + Q(view.baud) + " " + Q(view.format));
 }
 
 TMainForm::~TMainForm() {
@@ -275,7 +337,7 @@ void TMainForm::BuildMenus() {
     return a;
   };
 
-  QMenu* file = bar->addMenu("File");
+  QMenu* file = bar->addMenu("&File");
   file->setObjectName("File1");
   NewProfile1 = item(file, "NewProfile1", "New Profile");
   NewProfile1->setVisible(false);
@@ -302,7 +364,7 @@ void TMainForm::BuildMenus() {
   file->addSeparator();
   Exit1 = item(file, "Exit1", "Exit");
 
-  QMenu* comm = bar->addMenu("Communication");
+  QMenu* comm = bar->addMenu("&Communication");
   comm->setObjectName("Communication1");
   PortSettings1 = item(comm, "PortSettings1", "Port Settings");
   ViewTerminal1 = item(comm, "ViewTerminal1", "View Terminal");
@@ -315,9 +377,25 @@ void TMainForm::BuildMenus() {
   WorkOffline1 = item(comm, "WorkOffline1", "Work Offline");
   WorkOffline1->setCheckable(true);
 
-  QMenu* help = bar->addMenu("Help");
+  QMenu* help = bar->addMenu("&Help");
   help->setObjectName("Help1");
   About1 = item(help, "About1", "About Verdalo Suite");
+
+  // Keys for what an installer does most.
+  LoadFile1->setShortcut(QKeySequence("Ctrl+O"));
+  SaveFile1->setShortcut(QKeySequence("Ctrl+S"));
+  ViewTerminal1->setShortcut(QKeySequence("Ctrl+T"));
+  ConnectKey = new QAction("CONNECT", this);
+  ConnectKey->setObjectName("ConnectKey");
+  ConnectKey->setShortcut(QKeySequence(Qt::Key_F5));
+  ConnectKey->setShortcutContext(Qt::WindowShortcut);
+  addAction(ConnectKey);
+  connect(ConnectKey, &QAction::triggered, this, [this] {
+    if (!Panel1->isHidden())
+      Button5->click();
+    else if (!Panel2->isHidden())
+      Button11->click();
+  });
 
   // Until a family is chosen.
   for (QAction* a : {GoOffline1, NewProfile1, LoadFile1, SaveFile1, LoadProgram1, SaveProgram1,
@@ -354,8 +432,12 @@ void TMainForm::BuildStatusBar() {
   StatusPanel1->setObjectName("StatusPanel1");
   StatusPanel1->setMinimumWidth(50);
   StatusPanel1->setFrameShape(QFrame::StyledPanel);
+  StatusPort = new QLabel(bar);
+  StatusPort->setObjectName("StatusPort");
+  StatusPort->setFrameShape(QFrame::StyledPanel);
   bar->addWidget(StatusPanel0);
   bar->addWidget(StatusPanel1, 1);
+  bar->addPermanentWidget(StatusPort);
 }
 
 void TMainForm::ShowPanel(QFrame* panel) {
@@ -634,6 +716,7 @@ std::string TMainForm::ActiveWindowName() const {
 void TMainForm::Button19Click() {
   if (!FContext) return;
   Context().SelectedFamily = "SLU";
+  QSettings().setValue(kFamilyKey, "SLU");
   ShowPanel(Panel1);
   for (QAction* a : {GoOffline1, NewProfile1, LoadFile1, SaveFile1, LoadProgram1, SaveProgram1,
                      Monitor1->menuAction()})
@@ -643,6 +726,7 @@ void TMainForm::Button19Click() {
 void TMainForm::Button20Click() {
   if (!FContext) return;
   Context().SelectedFamily = "HCU";
+  QSettings().setValue(kFamilyKey, "HCU");
   ShowPanel(Panel2);
   for (QAction* a : {GoOffline1, LoadFile1, SaveFile1, LoadProgram1, SaveProgram1})
     a->setEnabled(true);
@@ -909,6 +993,7 @@ void TMainForm::FinishShutdown() {
 }
 
 void TMainForm::SaveAtExit() {
+  SaveWindowState();
   if (FContext) {
     const std::string error = FContext->SaveSettings();
     if (!error.empty()) QMessageBox::warning(this, FCaption, Q(error));

@@ -139,6 +139,10 @@ class TMainForm : public QMainWindow, public IShellHost {
               *Button20 = nullptr, *BVarHCU = nullptr;
   QLabel* StatusPanel0 = nullptr;
   QLabel* StatusPanel1 = nullptr;
+  // The port in use, or "Demo unit" on its own colour when the demo answers.
+  QLabel* StatusPort = nullptr;
+  // F5: CONNECT of the family shown.
+  QAction* ConnectKey = nullptr;
   QAction *NewProfile1 = nullptr, *LoadFile1 = nullptr, *SaveFile1 = nullptr,
           *LoadProgram1 = nullptr, *SaveProgram1 = nullptr, *CloseAll1 = nullptr, *Exit1 = nullptr,
           *PortSettings1 = nullptr, *ViewTerminal1 = nullptr, *GoOffline1 = nullptr,
@@ -222,7 +226,16 @@ class TMainForm : public QMainWindow, public IShellHost {
   void CloseRound(int countBefore, int round);
   void FinishShutdown();
   void SaveAtExit();
+  // The window's size, position and family, kept in the desktop's settings
+  // store between runs.
+  void RestoreWindowState();
+  void SaveWindowState();
 
+ public:
+  // The status bar's port panel follows the port and the demo unit.
+  void UpdatePortStatus();
+
+ private:
   std::unique_ptr<TAppContext> FContext;
   QStringList FStartupMessages;
   QString FCaption;

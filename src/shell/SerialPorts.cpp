@@ -168,8 +168,63 @@ std::vector<SerialPortInfo> ListSerialPorts(const SerialPortScan& scan) {
   for (SerialPortInfo& p : ports) {
     const int error = scan.accessError ? scan.accessError(p.path) : SystemAccessError(p.path);
     if (error != 0) p.accessProblem = AccessProblemText(p.path, error, GroupOf(p.path));
+    p.heldBy = scan.holder ? scan.holder(p.path) : DeviceHolder(p.path);
   }
   return ports;
+}
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ProcessName(const std::string& procDir, const std::string& pid) {
+  std::ifstream in(procDir + "/" + pid + "/comm");
+  std::string name;
+  std::getline(in, name);
+  // The name is the other program's: only printable characters are kept.
+  name.erase(
+      std::remove_if(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
+      name.end());
+  return name.empty() ? "pid " + pid : name + " (pid " + pid + ")";
+}
+
+}  // namespace
+
+std::string DeviceHolder(const std::string& path, const std::string& procDir,
+                         const std::vector<std::string>& lockDirs) {
+  const std::string self = std::to_string(::getpid());
+  std::error_code ec;
+  // A UUCP lock file, "LCK..ttyUSB0", holds the locking process's id.
+  const std::string base = fs::path(path).filename().string();
+  for (const std::string& dir : lockDirs) {
+    std::ifstream in(dir + "/LCK.." + base);
+    std::string pid;
+    if (!(in >> pid) || !AllDigits(pid) || pid == self) continue;
+    if (!fs::exists(procDir + "/" + pid, ec)) continue;  // a stale lock
+    return ProcessName(procDir, pid);
+  }
+  // The processes whose open files this user may read.
+  fs::directory_iterator it(procDir, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return {};
+  const fs::path target = fs::weakly_canonical(path, ec);
+  for (const fs::directory_entry& proc : it) {
+    const std::string pid = proc.path().filename().string();
+    if (!AllDigits(pid) || pid == self) continue;
+    std::error_code fdError;
+    fs::directory_iterator fds(proc.path() / "fd", fs::directory_options::skip_permission_denied,
+                               fdError);
+    if (fdError) continue;
+    for (const fs::directory_entry& fd : fds) {
+      std::error_code linkError;
+      const fs::path link = fs::read_symlink(fd.path(), linkError);
+      if (!linkError && (link == target || link == fs::path(path)))
+        return ProcessName(procDir, pid);
+    }
+  }
+  return {};
 }
 
 }  // namespace verdalo

@@ -20,6 +20,9 @@ struct SerialPortInfo {
   // "" when this user may open the device for reading and writing; else why
   // not and, for a permission problem, the fix.
   std::string accessProblem;
+  // "" when no other program is seen holding the device; else who does, as
+  // far as the system tells ("minicom (pid 812)", "pid 812" from a lock file).
+  std::string heldBy;
 
   // "0403:6001", or "" when unknown.
   std::string UsbId() const;
@@ -34,7 +37,15 @@ struct SerialPortScan {
   // errno of opening path for reading and writing, 0 when allowed. The default
   // asks the system (access(2)).
   std::function<int(const std::string& path)> accessError;
+  // Who holds path open, "" for nobody seen. The default looks at the UUCP
+  // lock files in /var/lock and /run/lock and at the open files of the
+  // processes /proc lets this user see, this process excepted.
+  std::function<std::string(const std::string& path)> holder;
 };
+
+// The default holder lookup, over the given folders.
+std::string DeviceHolder(const std::string& path, const std::string& procDir = "/proc",
+                         const std::vector<std::string>& lockDirs = {"/var/lock", "/run/lock"});
 
 // Scans devDir/ttyUSB*, ttyACM*, ttyS* and the links in devDir/serial/by-id.
 // A ttyS device is listed only when sysTtyDir/ttySN/type names a UART (not 0):

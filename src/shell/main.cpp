@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  QApplication::setOrganizationName("Verdalo");
   QApplication::setApplicationName("Verdalo Suite");
   QApplication::setApplicationVersion(VERDALO_VERSION);
 

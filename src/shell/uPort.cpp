@@ -7,19 +7,40 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStringList>
 #include <QTimer>
 
 #include "shell/AppContext.h"
 #include "shell/DemoUnit.h"
+#include "shell/PortChoices.h"
 #include "shell/ProfileFiles.h"
 #include "shell/SerialPorts.h"
 #include "shell/ShellRules.h"
+#include "transport/UComPort.h"
 
 namespace verdalo {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+constexpr char kRecentKey[] = "ports/recent";
+// The timeout the port uses when line 1 has none.
+constexpr int kDefaultReadTimeoutMs = 1000;
 }  // namespace
+
+std::vector<std::string> TfPort::RecentPorts() {
+  std::vector<std::string> out;
+  for (const QString& p : QSettings().value(kRecentKey).toStringList())
+    out.push_back(p.toStdString());
+  return out;
+}
+
+void TfPort::SetRecentPorts(const std::vector<std::string>& ports) {
+  QStringList list;
+  for (const std::string& p : ports) list << Q(p);
+  QSettings().setValue(kRecentKey, list);
+}
 
 TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContext(context) {
   setObjectName("fPort");
@@ -58,7 +79,25 @@ TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContex
                              "7 M 1", "7 S 1", "7 N 2", "7 E 2", "7 O 2", "7 M 2", "7 S 2"})
     ComboBox3->addItem(format);
 
+  // The read timeout: at a low bit rate a unit's reply takes longer than
+  // the usual timeout allows.
+  auto* timeoutLabel = new QLabel("Read Timeout :", this);
+  timeoutLabel->setObjectName("SpinTimeoutLabel");
+  SpinTimeout = new QSpinBox(this);
+  SpinTimeout->setObjectName("SpinTimeout");
+  SpinTimeout->setRange(kMinReadTimeoutMs, 99999);  // five characters in line 1
+  SpinTimeout->setSingleStep(100);
+  SpinTimeout->setSuffix(" ms");
+  SpinTimeout->setToolTip("How long a reply may take. Raise it at 1200 baud and below.");
+  timeoutLabel->setBuddy(SpinTimeout);
+  grid->addWidget(timeoutLabel, 3, 0, Qt::AlignRight);
+  grid->addWidget(SpinTimeout, 3, 1, Qt::AlignLeft);
+
   auto* buttons = new QHBoxLayout;
+  ButtonRefresh = new QPushButton("&Refresh", this);
+  ButtonRefresh->setObjectName("ButtonRefresh");
+  ButtonRefresh->setToolTip("Look for serial devices again");
+  buttons->addWidget(ButtonRefresh);
   Button3 = new QPushButton("Default", this);
   Button3->setObjectName("Button3");
   Button1 = new QPushButton("OK", this);
@@ -70,7 +109,8 @@ TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContex
   buttons->addStretch(1);
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
-  grid->addLayout(buttons, 3, 0, 1, 2);
+  grid->addLayout(buttons, 4, 0, 1, 2);
+  connect(ButtonRefresh, &QPushButton::clicked, this, &TfPort::RefreshClick);
 
   connect(Button1, &QPushButton::clicked, this, &TfPort::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -79,29 +119,25 @@ TfPort::TfPort(TAppContext& context, QWidget* parent) : QDialog(parent), FContex
 
 void TfPort::FillPorts() {
   ComboBox1->clear();
-  for (int n = 1; n <= 30; ++n) ComboBox1->addItem(QString("COM %1").arg(n), QString::number(n));
-  // The devices found here (ttyS devices are the COM entries above), each
-  // followed by its stable by-id names. A device this user may not open says
-  // so; its tool tip names the fix.
-  for (const SerialPortInfo& info : ListSerialPorts()) {
-    if (info.portNumber > 0) continue;
-    const QString path = Q(info.path);
-    const QString details = Q(info.Details());
-    QString text = details.isEmpty() ? path : path + "  (" + details + ")";
-    if (!info.accessProblem.empty())
-      text += info.accessProblem.rfind("no permission", 0) == 0
-                  ? "  [no permission: join the dialout group]"
-                  : "  [cannot open]";
-    ComboBox1->addItem(text, path);
-    if (!info.accessProblem.empty())
-      ComboBox1->setItemData(ComboBox1->count() - 1, Q(info.accessProblem), Qt::ToolTipRole);
-    for (const std::string& link : info.byId) {
-      ComboBox1->addItem(Q(link) + "  (-> " + path + ")", Q(link));
-      if (!info.accessProblem.empty())
-        ComboBox1->setItemData(ComboBox1->count() - 1, Q(info.accessProblem), Qt::ToolTipRole);
-    }
+  const std::vector<PortChoice> choices = MakePortChoices(ListPorts(), RecentPorts());
+  bool inRecent = false;
+  for (const PortChoice& c : choices) {
+    // A line between the ports used last and the full list.
+    if (inRecent && !c.recent) ComboBox1->insertSeparator(ComboBox1->count());
+    inRecent = c.recent;
+    ComboBox1->addItem(Q(c.text), Q(c.port));
+    if (!c.toolTip.empty())
+      ComboBox1->setItemData(ComboBox1->count() - 1, Q(c.toolTip), Qt::ToolTipRole);
   }
-  ComboBox1->addItem("Demo unit", QString(kDemoEntry));
+}
+
+void TfPort::RefreshClick() {
+  const QString chosen = ComboBox1->currentData().toString();
+  const QString typed = ComboBox1->currentText();
+  FillPorts();
+  const int index = chosen.isEmpty() ? -1 : ComboBox1->findData(chosen);
+  ComboBox1->setCurrentIndex(index);
+  if (index < 0 && !typed.isEmpty()) ComboBox1->setEditText(typed);
 }
 
 void TfPort::Execute() {
@@ -123,13 +159,15 @@ void TfPort::FormShow() {
   if (FContext.DemoRunning()) {
     portIndex = ComboBox1->findData(QString(kDemoEntry));
   } else if (const int n = ComPortNumber(view.port); n > 0) {
-    portIndex = n - 1;
+    portIndex = ComboBox1->findData(QString::number(n));
   } else if (!view.port.empty()) {
     portIndex = ComboBox1->findData(Q(view.port));
   }
   ComboBox1->setCurrentIndex(portIndex);
   ComboBox2->setCurrentIndex(ComboBox2->findText(Q(view.baud)));
   ComboBox3->setCurrentIndex(ComboBox3->findText(Q(view.format)));
+  SpinTimeout->setValue(
+      ReadTimeoutOf(FContext.Settings().Line(settings_line::kPort), kDefaultReadTimeoutMs));
 }
 
 void TfPort::Button3Click() {
@@ -174,7 +212,10 @@ void TfPort::Button1Click() {
       ComboBox2->currentIndex() < 0 ? old.baud : ComboBox2->currentText().toStdString();
   const std::string format =
       ComboBox3->currentIndex() < 0 ? old.format : ComboBox3->currentText().toStdString();
-  const std::string line = MakePortLine(port, baud, format, oldLine);
+  // The sixth field is the read timeout the dialog shows.
+  const std::string line =
+      MakePortLine(port, baud, format, "0 0 0 0 0 " + std::to_string(SpinTimeout->value()));
+  if (!demo) SetRecentPorts(RememberPort(RecentPorts(), port));
   FContext.Settings().SetLine(settings_line::kPort, line);
   FContext.Port().Close();
   Button1->setEnabled(false);

@@ -5,6 +5,7 @@
 // line and the tests drive these through the same calls.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "link/ShellHost.h"
 #include "link/StepOwner.h"
@@ -25,6 +26,11 @@ class IConnectionView {
   virtual void SetSummaryVisible(bool visible) = 0;
   // Fill the summary panel's fields.
   virtual void ShowSummary(const ConnectionSummary& summary) = 0;
+  // The progress bar under the status line: `done` of `total` steps of the
+  // list read; total 0 hides it.
+  virtual void SetProgress(int /*done*/, int /*total*/) {}
+  // The "Cancel" button can stop the conversation (true while it runs).
+  virtual void SetCancelEnabled(bool /*enabled*/) {}
 };
 
 inline constexpr char kOfflineLabel[] = "... offline ...";
@@ -32,6 +38,9 @@ inline constexpr char kTimeoutText[] = "Error : Timeout";
 inline constexpr char kNoUnitText[] = "No unit answered: nothing was read. Close this window.";
 inline constexpr char kOfflineReadText[] =
     "Unit read. Close this window to open the Connection Manager.";
+inline constexpr char kCancelledText[] = "Cancelled: the port is closed";
+// The progress line under the status: "Reading 5 of 11".
+std::string ProgressText(int done, int total);
 
 class TConnectionManager : public IStepOwner {
  public:
@@ -56,6 +65,12 @@ class TConnectionManager : public IStepOwner {
   // The port read timed out: a read is asked again, up to the sequencer's
   // retries; then the port closes and the window shows the timeout.
   void PortTimeout();
+  // "Cancel": the conversation stops, the window's closing step runs (the
+  // port closes) and the status says so. False when nothing ran.
+  bool Cancel();
+  // Steps of the running list done and in all, without the closing step;
+  // {0, 0} when no list of this window runs.
+  std::pair<int, int> Progress() const;
 
   State GetState() const { return FState; }
   int DetectedModel() const { return FDetectedModel; }
@@ -83,6 +98,10 @@ class TConnectionManager : public IStepOwner {
   // What the window and the status bar say when the unit stops answering.
   virtual std::string TimeoutText() const { return kTimeoutText; }
   void SetState(State state) { FState = state; }
+  // Added after "Error : Unsupported Device (m)" when the model code belongs
+  // to the other family: which family answered and what to choose.
+  virtual std::string OtherFamilyHint(int model) const = 0;
+  void UpdateProgress();
   // The window the step replies report as.
   virtual ListWindow ListAs() const { return ListWindow::Other; }
 
@@ -117,6 +136,7 @@ class TFieldConnection : public TConnectionManager {
 
  protected:
   ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+  std::string OtherFamilyHint(int model) const override;
   ListWindow ListAs() const override { return ListWindow::Connection; }
 };
 
@@ -131,6 +151,7 @@ class THubConnection : public TConnectionManager {
 
  protected:
   ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
+  std::string OtherFamilyHint(int model) const override;
 };
 
 // The offline window's reading (window fCreaPerfil): the field unit on the
@@ -148,6 +169,7 @@ class TOfflineConnection : public TConnectionManager {
  protected:
   ConnectionSummary MakeSummary(IStepOwner::Summary kind) const override;
   std::string TimeoutText() const override { return kNoUnitText; }
+  std::string OtherFamilyHint(int model) const override;
 
  private:
   void Finished();

@@ -175,6 +175,15 @@ std::string HubTypeName(int code) {
   }
 }
 
+std::string ShownProductName(const TSession& session) {
+  const std::string& product = session.Slu.ProductName;
+  // A board combination the product table does not list leaves the product
+  // unknown; the model's own name says more than "Unknown".
+  if (!product.empty() && product != "Unknown") return product;
+  const std::string name = ModelName(session.ModelCode());
+  return name.rfind("Unknown", 0) == 0 || name.rfind("ERROR", 0) == 0 ? product : name;
+}
+
 ConnectionSummary FieldUnitSummary(const TSession& session, FieldLayout layout) {
   const UnitImage& img = session.Image;
   const TSlu& slu = session.Slu;
@@ -204,7 +213,7 @@ ConnectionSummary FieldUnitSummary(const TSession& session, FieldLayout layout) 
   add("StVoltage12V", "Voltage 12V:", Format("%2.2f", supplyVolts) + " V");
   add("Sttiporadio", "Tipo Radio:", std::to_string(slu.RadioBand), g5);
   add("Stcodigobanda", "Código Banda:", std::to_string(slu.SpacingCode), g5);
-  add("StaticText11", "Model :", slu.ProductName);
+  add("StaticText11", "Model :", ShownProductName(session));
   add("StaticText4", "Solenoid Outputs", std::to_string(slu.Outputs));
   add("StaticText5", "Flow Meters", std::to_string(slu.FlowMeters));
   add("StaticText7", "Digital Inputs", std::to_string(slu.DigitalInputs));

@@ -42,6 +42,10 @@ struct ConnectionSummary {
 // suffix and which fields are shown.
 enum class FieldLayout { Classic, G5 };
 
+// The "Model :" value of a field unit: the product name, or the model's
+// name when the product table does not know the unit's boards.
+std::string ShownProductName(const TSession& session);
+
 ConnectionSummary FieldUnitSummary(const TSession& session, FieldLayout layout);
 // The hub summary for the model code the window detected.
 ConnectionSummary HubSummary(const TSession& session, int detectedModel);

@@ -28,7 +28,14 @@ QFrame* TConnectionWindow::AddStatusPanel(const char* name, int pointSize) {
   bold.setBold(true);
   if (pointSize > 0) bold.setPointSize(pointSize);
   Label1->setFont(bold);
+  Label1->setWordWrap(true);
   layout->addWidget(Label1);
+  Progress = new QProgressBar(panel);
+  Progress->setObjectName("ProgressBar");
+  Progress->setTextVisible(true);
+  Progress->setVisible(false);
+  layout->addWidget(Progress);
+  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   FRoot->addWidget(panel);
   return panel;
 }
@@ -42,6 +49,9 @@ QGridLayout* TConnectionWindow::AddSummaryPanel() {
   grid->setVerticalSpacing(2);
   Panel2->setVisible(false);
   FRoot->addWidget(Panel2, 1);
+  // While Panel2 is hidden the free space stays here: the status keeps to
+  // the top and the buttons to the bottom.
+  FRoot->addStretch(0);
   return grid;
 }
 
@@ -51,8 +61,13 @@ QFrame* TConnectionWindow::AddClosePanel(const char* name) {
   auto* layout = new QHBoxLayout(panel);
   Button1 = new QPushButton("Close", panel);
   Button1->setObjectName("Button1");
+  CancelButton = new QPushButton("&Cancel", panel);
+  CancelButton->setObjectName("ButtonCancel");
+  CancelButton->setEnabled(false);
+  layout->addWidget(CancelButton);
   layout->addStretch();
   layout->addWidget(Button1);
+  connect(CancelButton, &QPushButton::clicked, this, &TConnectionWindow::CancelClick);
   FRoot->addWidget(panel);
   connect(Button1, &QPushButton::clicked, this, &TConnectionWindow::Button1Click);
   return panel;
@@ -104,6 +119,24 @@ void TConnectionWindow::SetSummaryVisible(bool visible) {
 void TConnectionWindow::ShowSummary(const workflows::ConnectionSummary& summary) {
   FillSummaryPanel(Panel2, summary);
 }
+
+void TConnectionWindow::SetProgress(int done, int total) {
+  if (!Progress) return;
+  if (total <= 0) {
+    Progress->setVisible(false);
+    return;
+  }
+  Progress->setRange(0, total);
+  Progress->setValue(done);
+  Progress->setFormat(QString::fromStdString(workflows::ProgressText(done, total)));
+  Progress->setVisible(true);
+}
+
+void TConnectionWindow::SetCancelEnabled(bool enabled) {
+  if (CancelButton) CancelButton->setEnabled(enabled);
+}
+
+void TConnectionWindow::CancelClick() { BaseManager().Cancel(); }
 
 void TConnectionWindow::Button1Click() {
   // Inside the main window the frame closes, and the window with it.

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,12 +31,17 @@ class TConnectionWindow : public QWidget, public IPortClient, public workflows::
   void SetStatusLabel(const std::string& text) override;
   void SetSummaryVisible(bool visible) override;
   void ShowSummary(const workflows::ConnectionSummary& summary) override;
+  void SetProgress(int done, int total) override;
+  void SetCancelEnabled(bool enabled) override;
 
   void Button1Click();  // "Close"
+  void CancelClick();   // "Cancel"
 
-  QLabel* Label1 = nullptr;        // the status line
-  QFrame* Panel2 = nullptr;        // the summary, hidden until the unit is read
-  QPushButton* Button1 = nullptr;  // "Close"
+  QLabel* Label1 = nullptr;             // the status line
+  QFrame* Panel2 = nullptr;             // the summary, hidden until the unit is read
+  QPushButton* Button1 = nullptr;       // "Close"
+  QProgressBar* Progress = nullptr;     // "Reading 5 of 11", under Label1
+  QPushButton* CancelButton = nullptr;  // "Cancel", beside Close
 
  protected:
   TConnectionWindow(const char* windowName, QWidget* parent);

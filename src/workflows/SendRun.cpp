@@ -380,6 +380,19 @@ void TSendRun::End(SendOutcome outcome) {
 
 void TSendRun::Close() { RestoreStepDelay(); }
 
+bool TSendRun::Stop() {
+  if (!Running() || seq_.Owner() != this || !seq_.Running()) return false;
+  return seq_.Abort("stopped by the user");
+}
+
+std::pair<int, int> TSendRun::StepProgress() const {
+  if (!Running() || seq_.Owner() != this || !seq_.Running()) return {0, 0};
+  int total = seq_.StepCount();
+  if (total > 0 && seq_.StepAt(total) == 0) --total;
+  const int answered = seq_.Index() - (seq_.Com().Idle() ? 0 : 1);
+  return {std::clamp(answered, 0, total), total};
+}
+
 void TSendRun::RestoreStepDelay() {
   if (!delay_saved_) return;
   seq_.Com().FStepDelay = saved_delay_;

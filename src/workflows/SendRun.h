@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/StepOwner.h"
@@ -110,6 +111,13 @@ class TSendRun : public IStepOwner {
   void PortTimeout();
   // The "Close" button: the hub's step pause goes back to what it was.
   void Close();
+  // "Stop": the running list ends through the sequencer (the port closes)
+  // and the send ends as stopped, saying whether writing had begun. False
+  // when nothing runs.
+  bool Stop();
+  // Steps of the running list done and in all, without the closing step;
+  // {0, 0} when no list runs.
+  std::pair<int, int> StepProgress() const;
 
   bool Running() const { return state_ != State::Idle && state_ != State::Ended; }
   SendOutcome Outcome() const { return outcome_; }

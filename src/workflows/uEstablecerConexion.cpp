@@ -86,6 +86,13 @@ void TfEstablecerConexion::Button3Click() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(*path)));
     return;
   }
+  // No page for this very unit: the Connection Manager's own page explains
+  // the summary of every unit.
+  const QString general = QString::fromStdString(FExeDir) + "help/connection_manager.htm";
+  if (QFileInfo::exists(general)) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(general));
+    return;
+  }
   // Say so rather than do nothing: no page is installed for this unit, or
   // the unit's product name cannot name one.
   auto* box = new QMessageBox(QMessageBox::Information, windowTitle(),

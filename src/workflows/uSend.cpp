@@ -75,6 +75,9 @@ TfSendBase::TfSendBase(TSendRun::Kind kind, const char* windowName, TSecuencia& 
   Panel2->setPalette(green);
   Panel2->setGeometry(0, 0, 1, kBarHeight);
   panelLayout->addWidget(Panel1);
+  StepCount = new QLabel(Panel3);
+  StepCount->setObjectName("StepCount");
+  panelLayout->addWidget(StepCount);
   Panel3->setVisible(false);
   layout->addWidget(Panel3);
 
@@ -89,8 +92,13 @@ TfSendBase::TfSendBase(TSendRun::Kind kind, const char* windowName, TSecuencia& 
   Button1->setObjectName("Button1");
   Button2 = new QPushButton("Close", this);
   Button2->setObjectName("Button2");
+  StopButton = new QPushButton("S&top", this);
+  StopButton->setObjectName("ButtonStop");
+  StopButton->setEnabled(false);
   buttons->addWidget(Button1);
+  buttons->addWidget(StopButton);
   buttons->addWidget(Button2);
+  connect(StopButton, &QPushButton::clicked, this, [this] { StopClick(); });
   layout->addLayout(buttons);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -117,7 +125,16 @@ void TfSendBase::RadioToggled() {
   }
 }
 
-void TfSendBase::PortData(const Bytes& reply) { FRun->PortData(reply); }
+void TfSendBase::PortData(const Bytes& reply) {
+  FRun->PortData(reply);
+  UpdateStepCount();
+}
+
+void TfSendBase::UpdateStepCount() {
+  const auto [done, total] = FRun->StepProgress();
+  StepCount->setText(total > 0 ? QString("Step %1 of %2").arg(done).arg(total) : QString());
+  StopButton->setEnabled(FRun->Running());
+}
 
 void TfSendBase::PortTimeout() { FRun->PortTimeout(); }
 
@@ -135,7 +152,28 @@ void TfSendBase::ShowBackup(const std::string& text) {
   Label2->setText(QString::fromStdString(text));
 }
 
-void TfSendBase::SendEnded(SendOutcome) { Button1->setEnabled(true); }
+void TfSendBase::SendEnded(SendOutcome) {
+  Button1->setEnabled(true);
+  StopButton->setEnabled(false);
+  StepCount->clear();
+}
+
+void TfSendBase::StopClick() {
+  if (!FRun->Running() || findChild<QMessageBox*>("ConfirmStop")) return;
+  auto* box = new QMessageBox(
+      QMessageBox::Warning, windowTitle(),
+      "Stop the send now? The unit may be left half-written; the backup taken before the send "
+      "holds what it had.",
+      QMessageBox::Yes | QMessageBox::No, this);
+  box->setObjectName("ConfirmStop");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  QPointer<TfSendBase> self(this);
+  connect(box, &QMessageBox::finished, this, [self, box] {
+    if (self && box->clickedButton() == box->button(QMessageBox::Yes)) self->FRun->Stop();
+  });
+  box->open();
+}
 
 void TfSendBase::ShowHalfWritten(const std::string& text) {
   Label2->setText(QString::fromStdString(text));
@@ -166,6 +204,7 @@ void TfSendBase::StartSend() {
   FRun->Start();
   // One list at a time: SEND waits for this one to end.
   Button1->setEnabled(!FRun->Running());
+  UpdateStepCount();
 }
 
 void TfSendBase::closeEvent(QCloseEvent* event) {

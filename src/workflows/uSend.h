@@ -46,6 +46,8 @@ class TfSendBase : public QWidget, public IPortClient, public ISendView {
   // "SEND" and "Close".
   void Button1Click();
   void Button2Click();
+  // "Stop": asks first, then stops the running send.
+  void StopClick();
 
   QGroupBox* GroupBox1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
@@ -60,6 +62,9 @@ class TfSendBase : public QWidget, public IPortClient, public ISendView {
   QLabel* Label2 = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
+  // "Step 5 of 40" under the bar, and "Stop" beside SEND.
+  QLabel* StepCount = nullptr;
+  QPushButton* StopButton = nullptr;
 
  protected:
   // Closing while a send runs asks first: the unit may be left half-written.
@@ -71,6 +76,7 @@ class TfSendBase : public QWidget, public IPortClient, public ISendView {
  private:
   void RadioToggled();
   void StartSend();
+  void UpdateStepCount();
   std::unique_ptr<TSendRun> FRun;
   bool FAsk = false;
   bool FCloseConfirmed = false;

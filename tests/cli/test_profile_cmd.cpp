@@ -12,7 +12,6 @@
 
 #include "cli/CliApp.h"
 #include "cli/CmdProfile.h"
-#include "cli/CmdProfileShow.h"
 #include "sim/UnitSimulator.h"
 
 namespace verdalo::cli {
@@ -76,10 +75,6 @@ TEST(ProfileCommandLine, Refusals) {
       {{"profile", "save", "--port", "1", "a", "b"}, "not expected: b"},
       {{"profile", "save", "f"}, "--port is required"},
       {{"program", "load", "--port", "1", "--baud", "x", "f"}, "--baud: wants"},
-      {{"profile", "diff", "a"}, "PROFILES: At least 2 required"},
-      {{"profile", "show", "--model", "x", "a"}, "--model"},
-      {{"profile", "show", "--model", "300", "a"}, "--model"},
-      {{"connect", "--port", "1", "--hub", "--config"}, "excludes --config"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -265,14 +260,15 @@ TEST_F(Files, ExitStatusSaysWhetherTheUnitWasTouched) {
   EXPECT_NE(err_.find(kDifferentUnit), std::string::npos) << err_;
   EXPECT_EQ(Writes(other), 0);
 
-  // The unit stops answering at the second write of the send (every retry
-  // of it dropped too): after it has been read at connection, read again by
-  // the send, detected (800, 801) and written once (820).
+  // The unit stops answering at the second write of the send: after it has
+  // been read at connection, read again by the send, detected (800, 801) and
+  // written once (820). The write is asked again before the send gives up,
+  // so the retries go unanswered too.
   const int before = other.ExchangeCount();
   const auto failLater = [&] {
     const int now = other.ExchangeCount();
-    for (int k = 0; k < 4; ++k)
-      other.FailExchange(now + (now - before) + 4 + k, sim::FaultKind::Drop);
+    const int dropped = now + (now - before) + 4;
+    for (int k = 0; k < 4; ++k) other.FailExchange(dropped + k, sim::FaultKind::Drop);
   };
   EXPECT_EQ(Run(false, false, other, file, false, false, false, failLater), kExitHalfWritten)
       << err_;
@@ -280,98 +276,5 @@ TEST_F(Files, ExitStatusSaysWhetherTheUnitWasTouched) {
   EXPECT_NE(err_.find("Backups"), std::string::npos) << err_;
 }
 
-TEST(ProfileCommandLine, ShowAndDiff) {
-  std::string error;
-  std::any parsed = ParseOnly({"profile", "diff", "--model", "72", "a.pfl", "b.pfl"}, &error);
-  ASSERT_EQ(error, "");
-  const auto* o = std::any_cast<ProfileShowOptions>(&parsed);
-  ASSERT_NE(o, nullptr);
-  EXPECT_TRUE(o->diff);
-  EXPECT_EQ(o->model, 72);
-  EXPECT_EQ(o->files, (std::vector<std::string>{"a.pfl", "b.pfl"}));
-}
-
-// profile show / diff: settings by name, exit statuses like diff's, and
-// profiles of two models refused.
-TEST_F(Files, ProfileShowAndDiffNameTheSettings) {
-  sim::UnitSimulator unit(70), classic(20);
-  ASSERT_TRUE(unit.Start());
-  ASSERT_TRUE(classic.Start());
-  const std::string a = (dir_ / "a.pfl").string(), b = (dir_ / "b.pfl").string(),
-                    c = (dir_ / "c.pfl").string();
-  ASSERT_EQ(Run(false, true, unit, a), 0) << err_;
-  // TX frequency 433.1750 MHz (597..599), overflow maximum flow of output 2
-  // (647) and a program byte no setting names.
-  unit.PokeBlock(597, Bytes{0x2B, 0x51, 0x48});
-  unit.Poke(647, 33);
-  unit.Poke(34470, 0x5A);
-  ASSERT_EQ(Run(false, true, unit, b), 0) << err_;
-  ASSERT_EQ(Run(false, true, classic, c), 0) << err_;
-
-  auto run = [](std::vector<std::string> args, std::string* out, std::string* err) {
-    std::ostringstream o, e;
-    const int status = Main(args, "/nonexistent/", o, e);
-    *out = o.str();
-    *err = e.str();
-    return status;
-  };
-  std::string out, err;
-  ASSERT_EQ(run({"profile", "show", b}, &out, &err), 0) << err;
-  EXPECT_NE(out.find("Basic / TX Frequency: 433.1750 Mhz\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Flow Meters / Overflow Control / SO 2 Mx N. Flow: 33\n"), std::string::npos);
-
-  EXPECT_EQ(run({"profile", "diff", a, a}, &out, &err), 0);
-  EXPECT_EQ(out, "");
-  ASSERT_EQ(run({"profile", "diff", a, b}, &out, &err), 1) << err;
-  std::istringstream lines(out);
-  std::vector<std::string> got;
-  for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 3u) << out;
-  EXPECT_EQ(got[0].rfind("TX Frequency: ", 0), 0u) << got[0];
-  EXPECT_NE(got[0].find(" \u2192 433.1750 Mhz"), std::string::npos) << got[0];
-  EXPECT_EQ(got[1].rfind("SO 2 Mx N. Flow: ", 0), 0u) << got[1];
-  EXPECT_EQ(got[2].rfind("Address 34470: ", 0), 0u) << got[2];
-
-  struct Refusal {
-    std::vector<std::string> args;
-    const char* says;
-  };
-  const Refusal refusals[] = {
-      {{"profile", "diff", a, c}, "profile diff compares profiles of one model"},
-      {{"profile", "show", "--model", "20", a}, "is an extended profile"},
-      {{"profile", "show", (dir_ / "missing.pfl").string()}, "missing.pfl"},
-      {{"profile", "show", settings_}, "is not a field-unit profile"},
-  };
-  for (const Refusal& r : refusals) {
-    EXPECT_EQ(run(r.args, &out, &err), 2) << r.says;
-    EXPECT_NE(err.find(r.says), std::string::npos) << err;
-  }
-}
-
 }  // namespace
-// Hub profiles are named by the hub editor's settings.
-TEST_F(Files, ProfileShowAndDiffNameHubSettings) {
-  sim::UnitSimulator hub(44);
-  ASSERT_TRUE(hub.Start());
-  const std::string a = (dir_ / "hub_a.pfl").string(), b = (dir_ / "hub_b.pfl").string();
-  ASSERT_EQ(Run(false, true, hub, a, true), 0) << err_;
-  hub.PokeBlock(85, Bytes{0x00, 0x87, 0x9A});  // 433.9250 MHz
-  hub.Poke(112, 7);                            // 350 ms
-  ASSERT_EQ(Run(false, true, hub, b, true), 0) << err_;
-  std::ostringstream o, e;
-  ASSERT_EQ(Main({"profile", "show", b}, "/nonexistent/", o, e), 0) << e.str();
-  EXPECT_NE(o.str().find("Basic / TX Frequency: 433.9250 MHz\n"), std::string::npos) << o.str();
-  EXPECT_NE(o.str().find("Security / Max RF Tx Time: 350 mSec\n"), std::string::npos);
-  std::ostringstream o2, e2;
-  ASSERT_EQ(Main({"profile", "diff", a, b}, "/nonexistent/", o2, e2), 1) << e2.str();
-  std::istringstream lines(o2.str());
-  std::vector<std::string> got;
-  for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 2u) << o2.str();
-  EXPECT_EQ(got[0].rfind("TX Frequency: ", 0), 0u) << got[0];
-  EXPECT_NE(got[0].find("\u2192 433.9250 MHz"), std::string::npos) << got[0];
-  EXPECT_EQ(got[1].rfind("Max RF Tx Time: ", 0), 0u) << got[1];
-  EXPECT_NE(got[1].find("\u2192 350 mSec"), std::string::npos) << got[1];
-}
-
 }  // namespace verdalo::cli

@@ -44,6 +44,7 @@ class FakeSerialTree {
     scan.devDir = Dev();
     scan.sysTtyDir = (root_ / "sys/class/tty").string();
     scan.accessError = [](const std::string&) { return 0; };
+    scan.holder = [](const std::string&) { return std::string(); };
     return scan;
   }
 

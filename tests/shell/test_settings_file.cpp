@@ -74,6 +74,7 @@ TEST(SettingsFile, ShippedFileLoadsCleanly) {
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.values.historyFrameSize.has_value());
   EXPECT_EQ(r.values.monitorSections, "11111111");
+  EXPECT_TRUE(r.values.terminalEnabled);  // a new user can open the terminal
   EXPECT_TRUE(PortSettingsLineValid(*r.values.portSettings));
 }
 

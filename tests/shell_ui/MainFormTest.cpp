@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -92,6 +97,9 @@ class MainFormTest : public ::testing::Test {
  protected:
   MainFormTest() {
     TestApp();
+    // The desktop's settings store (window geometry, last family, ports used
+    // last) lives in this test's own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + "/desktop");
     QDir().mkpath(dir.path() + "/Data");
     WriteSettings(SettingsLines());
   }
@@ -378,30 +386,48 @@ TEST_F(MainFormTest, PortDialogRoundTrip) {
   auto* port = dlg->findChild<QComboBox*>("ComboBox1");
   auto* baud = dlg->findChild<QComboBox*>("ComboBox2");
   auto* format = dlg->findChild<QComboBox*>("ComboBox3");
-  EXPECT_EQ(port->currentText(), "COM 3");
+  auto* timeout = dlg->findChild<QSpinBox*>("SpinTimeout");
+  ASSERT_NE(timeout, nullptr);
+  EXPECT_EQ(port->currentData().toString(), "3");
+  EXPECT_TRUE(port->currentText().startsWith("COM 3 (/dev/ttyS2)"));
   EXPECT_EQ(baud->currentText(), "19200");
   EXPECT_EQ(format->currentText(), "8 E 1");
+  EXPECT_EQ(timeout->value(), 800);
   EXPECT_EQ(port->itemText(port->count() - 1), "Demo unit");
 
   // Cancel changes nothing.
-  port->setCurrentIndex(4);
+  port->setCurrentIndex(port->findData("5"));
   dlg->findChild<QPushButton*>("Button2")->click();
   EXPECT_EQ(Form().Context().Settings().Line(1), "3 19200 8 E 1 800");
 
   Form().PortSettings1->trigger();
-  EXPECT_EQ(port->currentText(), "COM 3");
-  port->setCurrentIndex(4);
+  EXPECT_EQ(port->currentData().toString(), "3");
+  port->setCurrentIndex(port->findData("5"));
   dlg->findChild<QPushButton*>("Button1")->click();
   EXPECT_EQ(Form().Context().Settings().Line(1), "5 19200 8 E 1 800");
   ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
   EXPECT_EQ(Form().Context().Port().PortNumber(), 5);
   EXPECT_EQ(Form().Context().Port().Timeout(), 800);
 
+  // The port used last is offered first; a slow line gets a longer timeout.
   Form().PortSettings1->trigger();
+  EXPECT_EQ(port->itemData(0).toString(), "5");
   dlg->findChild<QPushButton*>("Button3")->click();  // Default
   EXPECT_EQ(baud->currentText(), "9600");
   EXPECT_EQ(format->currentText(), "8 N 1");
-  EXPECT_EQ(port->currentText(), "COM 5");
+  EXPECT_EQ(port->currentData().toString(), "5");
+  baud->setCurrentIndex(baud->findText("1200"));
+  timeout->setValue(3000);
+  dlg->findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(Form().Context().Settings().Line(1), "5 1200 8 N 1 3000");
+  ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
+  EXPECT_EQ(Form().Context().Port().Timeout(), 3000);
+
+  // "Refresh" looks for the devices again and keeps the choice.
+  Form().PortSettings1->trigger();
+  port->setCurrentIndex(port->findData("7"));
+  dlg->findChild<QPushButton*>("ButtonRefresh")->click();
+  EXPECT_EQ(port->currentData().toString(), "7");
   dlg->findChild<QPushButton*>("Button2")->click();
 
   // The demo unit takes the port for this run; line 1 keeps the user's port.
@@ -411,7 +437,7 @@ TEST_F(MainFormTest, PortDialogRoundTrip) {
   ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
   EXPECT_TRUE(Form().Context().DemoRunning());
   EXPECT_EQ(Form().Context().Port().DevicePath().rfind("/dev/", 0), 0u);
-  EXPECT_EQ(Form().Context().Settings().Line(1), "5 19200 8 E 1 800");
+  EXPECT_EQ(Form().Context().Settings().Line(1), "5 1200 8 N 1 3000");
 }
 
 TEST_F(MainFormTest, PortDialogLeavesAnUnknownPortEmptyAndKeepsIt) {
@@ -537,16 +563,52 @@ TEST_F(MainFormTest, DemoUnitTakesThePortButNotTheSettingsLine) {
   EXPECT_TRUE(form->Context().DemoRunning());
   EXPECT_EQ(form->Context().Port().DevicePath().rfind("/dev/", 0), 0u);
   EXPECT_EQ(form->Context().Settings().Line(1), "3 19200 8 E 1 800");
+  EXPECT_TRUE(form->StatusPort->text().startsWith("Demo unit"));
 
   // Choosing a real port in the dialog ends the demo.
   form->PortSettings1->trigger();
   TfPort* dlg = form->PortDialog();
   EXPECT_EQ(dlg->findChild<QComboBox*>("ComboBox1")->currentText(), "Demo unit");
-  dlg->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+  auto* box = dlg->findChild<QComboBox*>("ComboBox1");
+  box->setCurrentIndex(box->findData("2"));
   dlg->findChild<QPushButton*>("Button1")->click();
   ASSERT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000));
   EXPECT_FALSE(form->Context().DemoRunning());
   EXPECT_EQ(form->Context().Port().PortNumber(), 2);
+  EXPECT_EQ(form->StatusPort->text(), "Port: COM 2 (/dev/ttyS1)  19200 8 E 1");
+}
+
+// Size, position and family come back after a restart, from the desktop's
+// settings store (the test's own folder), not from the settings file.
+TEST_F(MainFormTest, RemembersItselfAcrossRuns) {
+  Form().show();
+  // A first run fits the screen it starts on.
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(form->width(), free.width());
+  EXPECT_LE(form->height(), free.height());
+  Click("Button20");
+  form->setGeometry(QRect(40, 30, 700, 520));
+  const QRect before = form->geometry();
+  form->Exit1->trigger();
+  ASSERT_FALSE(form->isVisible());
+  form.reset();
+
+  Form().show();
+  EXPECT_EQ(form->geometry(), before);
+  EXPECT_EQ(form->Context().SelectedFamily, "HCU");
+  EXPECT_FALSE(form->Panel2->isHidden());
+  EXPECT_TRUE(form->Panel3->isHidden());
+}
+
+TEST_F(MainFormTest, F5ConnectsTheFamilyShown) {
+  Fake("TfEstablecerConexion", "fEstablecerConexion");
+  Fake("TfHcuEstablecerConexion", "fHcuEstablecerConexion");
+  Form().ConnectKey->trigger();  // no family chosen: nothing
+  EXPECT_TRUE(opened.isEmpty());
+  Click("Button19");
+  Form().ConnectKey->trigger();
+  EXPECT_EQ(opened, QStringList{"TfEstablecerConexion"});
+  EXPECT_EQ(Form().ConnectKey->shortcut(), QKeySequence(Qt::Key_F5));
 }
 
 TEST_F(MainFormTest, ASettingsFileThatFailedToLoadIsNotWrittenBack) {

@@ -4,6 +4,7 @@
 // step catalogue is replaced by a recorder so that every step is visible.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "link/UComunicacion.h"
@@ -23,6 +24,13 @@ struct RecordingShell : IShellHost {
 
 struct RecordingView : IConnectionView {
   std::string label;
+  int done = 0, total = 0;
+  bool cancelEnabled = false;
+  void SetProgress(int d, int t) override {
+    done = d;
+    total = t;
+  }
+  void SetCancelEnabled(bool e) override { cancelEnabled = e; }
   bool summaryVisible = true;
   std::optional<ConnectionSummary> summary;
   void SetStatusLabel(const std::string& t) override { label = t; }
@@ -100,6 +108,63 @@ TEST_F(FieldConnection, TimeoutClosesThePortAndSaysSo) {
   EXPECT_FALSE(view.summaryVisible);
   EXPECT_EQ(seq.StepCount(), 0);
   EXPECT_EQ(mgr.GetState(), TConnectionManager::State::TimedOut);
+}
+
+TEST_F(FieldConnection, CancelRunsTheClosingStepAndSaysSo) {
+  TFieldConnection mgr(seq, session, shell, view);
+  mgr.Start();
+  EXPECT_TRUE(view.cancelEnabled);
+  EXPECT_EQ(view.done, 0);
+  EXPECT_EQ(view.total, 14);  // the closing step is not counted
+  mgr.PortData(GoodReply());
+  dispatcher.RunNextDelayed();  // step 3 goes out
+  EXPECT_EQ(ProgressText(view.done, view.total), "Reading 1 of 14");
+  EXPECT_TRUE(mgr.Cancel());
+  EXPECT_EQ(catalogue.steps, (std::vector<int>{2, 3, 0}));
+  EXPECT_FALSE(seq.Running());
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(view.label, kCancelledText);
+  EXPECT_EQ(shell.status, kCancelledText);
+  EXPECT_EQ(shell.connection, "Offline");
+  EXPECT_FALSE(view.cancelEnabled);
+  EXPECT_EQ(view.total, 0);
+  EXPECT_EQ(mgr.GetState(), TConnectionManager::State::Stopped);
+  // A late reply of the cancelled step changes nothing; a second Cancel has
+  // nothing to stop.
+  mgr.PortData(GoodReply());
+  EXPECT_EQ(catalogue.steps, (std::vector<int>{2, 3, 0}));
+  EXPECT_FALSE(mgr.Cancel());
+}
+
+// Choosing the wrong family: after the unsupported-device text the window
+// says which family answered and what to choose.
+TEST_F(FieldConnection, WrongFamilySaysWhichAnswered) {
+  struct Case {
+    bool hubWindow;
+    int model;
+    std::string label;
+  };
+  const Case cases[] = {
+      {false, 44,
+       "Error : Unsupported Device (44)\nA hub (Verdalo HCU C48) answered: choose HCU and CONNECT "
+       "again."},
+      {true, 72,
+       "Error : Unsupported Device (72)\nA field unit (G6 STD) answered: choose SLU and CONNECT "
+       "again."},
+      {false, 99, "Error : Unsupported Device (99)"},  // neither family: the text alone
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TConnectionManager> mgr;
+    if (c.hubWindow)
+      mgr = std::make_unique<THubConnection>(seq, session, shell, view);
+    else
+      mgr = std::make_unique<TFieldConnection>(seq, session, shell, view);
+    mgr->ModelDetected(c.model);
+    mgr->ShowStatusText("Error : Unsupported Device (" + std::to_string(c.model) + ")");
+    mgr->UnitUnsupported();
+    EXPECT_EQ(view.label, c.label);
+    EXPECT_EQ(mgr->GetState(), TConnectionManager::State::Unsupported);
+  }
 }
 
 TEST_F(FieldConnection, ThirdBadReplyEndsLikeATimeout) {

@@ -262,6 +262,28 @@ TSession Hub() {
   return s;
 }
 
+// The product table does not know every board set; "Model :" then names the
+// model (the demo unit, a model 72, showed "Unknown").
+TEST(FieldUnitSummary, UnknownProductShowsTheModelName) {
+  struct Case {
+    int model;
+    std::string product;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {72, "Unknown", "G6 STD"},
+      {72, "", "G6 STD"},
+      {72, "080416", "080416"},    // a known product keeps its name
+      {99, "Unknown", "Unknown"},  // neither is known
+  };
+  for (const Case& c : cases) {
+    TSession s = ClassicUnit();
+    s.Image.Set(522, c.model);
+    s.Slu.ProductName = c.product;
+    EXPECT_EQ(Value(FieldUnitSummary(s, FieldLayout::G5), "StaticText11"), c.shown) << c.model;
+  }
+}
+
 TEST(HubSummary, ShowsEveryFieldInItsFormat) {
   const ConnectionSummary s = HubSummary(Hub(), 10);
   EXPECT_EQ(Value(s, "StaticText14"), "5-1");

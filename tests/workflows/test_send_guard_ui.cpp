@@ -83,7 +83,7 @@ class SendGuardTest : public ::testing::Test {
     form->findChild<QPushButton*>("Button5")->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
-          return Context().Session().Image.SluPresent() && Context().Secuencia().StepCount() == 0;
+          return Context().Session().Image.SluPresent() && !Context().Secuencia().Running();
         },
         10000));
     // The window reads the unit; the main window keeps what was read.
@@ -151,7 +151,7 @@ TEST_F(SendGuardTest, ActionsThatChangeTheImageOrCloseThePortAreRefusedDuringASe
         if (writing && !pendingTried && !seq.Com().Idle()) {
           pendingTried = true;
           tryAll();
-        } else if (writing && !pauseTried && seq.Com().Idle() && seq.StepCount() > 0) {
+        } else if (writing && !pauseTried && seq.Com().Idle() && seq.Running()) {
           pauseTried = true;
           tryAll();
         }

@@ -122,6 +122,31 @@ TEST(SendToFieldUnit, SilentUnitEndsInTimeoutAndClosesThePort) {
   EXPECT_FALSE(rig.port.IsOpen());
 }
 
+// "Stop" once writing has begun: the list ends, the port closes, and the
+// window says the unit may be half-written.
+TEST(SendToFieldUnit, StopEndsTheSendAndSaysWhatWasWritten) {
+  SendRig rig(20);
+  ASSERT_TRUE(rig.started);
+  ASSERT_TRUE(rig.Connect(false));
+  rig.session.Image.Set(600, rig.session.Image.At(600) ^ 1);
+  auto run = rig.MakeRun(TSendRun::Kind::Slu, "");
+  rig.onData = [&run](const Bytes& r) { run->PortData(r); };
+  rig.onTimeout = [&run] { run->PortTimeout(); };
+  run->Start();
+  ASSERT_TRUE(rig.dispatcher.RunUntil([&] { return run->WritingBegan(); }, 10000ms));
+  const auto [done, total] = run->StepProgress();
+  EXPECT_GE(done, 0);
+  EXPECT_LT(done, total);
+  EXPECT_TRUE(run->Stop());
+  EXPECT_FALSE(run->Running());
+  EXPECT_EQ(run->Outcome(), SendOutcome::Stopped);
+  EXPECT_EQ(run->StepProgress(), std::make_pair(0, 0));
+  EXPECT_FALSE(rig.port.IsOpen());
+  EXPECT_FALSE(rig.view.halfWritten.empty());
+  EXPECT_EQ(rig.view.text, "Error : stopped by the user");
+  EXPECT_FALSE(run->Stop());  // nothing left to stop
+}
+
 // Bytes of the unit a refused send must leave alone.
 Bytes UnitSetup(const sim::UnitSimulator& unit) {
   Bytes b = unit.PeekBlock(512, 204);
