@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/CliLink.h"
+#include "cli/CmdHistory.h"
 #include "cli/CmdProfile.h"
 #include "cli/SerialPorts.h"
 #include "shell/SettingsFile.h"
@@ -70,6 +71,7 @@ int Main(const std::vector<std::string>& args, const std::string& exeDir, std::o
          std::ostream& err) {
   if (!args.empty() && (args[0] == "profile" || args[0] == "program"))
     return ProfileMain(args, exeDir, out, err);
+  if (!args.empty() && args[0] == "history") return HistoryMain(args, exeDir, out, err);
   const ParsedCommandLine cl = ParseCommandLine(args);
   if (!cl.error.empty()) {
     err << "verdalo: " << cl.error << "\n";

@@ -208,6 +208,7 @@ std::string UsageText() {
          "Commands:\n"
          "  ports      list the serial devices of this machine\n"
          "  connect    connect to a unit, read it and print its summary\n"
+         "  history    download a unit's history log and export it (txt, csv, xml)\n"
          "  profile    save a unit's profile, or apply one to a unit (save|apply)\n"
          "  program    save a unit's programs, or load them into a unit (save|load)\n"
          "\n"

@@ -48,6 +48,9 @@ class FrameBook {
   // with the missing frames left out).
   Bytes Joined() const;
 
+  // The reply of frame i, when it came.
+  const std::optional<Bytes>& FrameData(int i) const { return data_[static_cast<std::size_t>(i)]; }
+
   long long BytesRead() const;
   long long BytesPlanned() const;
   DownloadProgress Progress(double elapsedSeconds) const;

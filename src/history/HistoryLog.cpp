@@ -339,7 +339,9 @@ std::string ExportXml(const std::vector<HistoryEvent>& events, const UnitIdentit
     for (const auto& g : gaps) el("Missing", g);
     w.writeEndElement();
   }
-  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + body.toStdString() + "\n";
+  std::string text = body.toStdString();
+  if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + text + "\n";
 }
 
 std::string ExportFileName(const UnitIdentity& unit, const Stamp& now, const std::string& ext) {
