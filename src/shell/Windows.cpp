@@ -1,5 +1,6 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
+#include "history/uHistorico.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uEstablecerConexion.h"
@@ -27,6 +28,15 @@ void RegisterWindows(TMainForm& form) {
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+  });
+  // HISTORY of the units that keep the event log.
+  form.RegisterWindow("TfHistorico", [](TAppContext& c, TMainForm&) -> QWidget* {
+    SettingsFile& s = c.Settings();
+    const SettingsValues v = ParseSettings(s).values;
+    return new TfHistorico(c.Secuencia(), c.Session(), v.historyLogSize.value_or(4),
+                           v.historyFrameSize.value_or(64), [&s](int position) {
+                             s.SetLine(settings_line::kHistoryLogSize, std::to_string(position));
+                           });
   });
 }
 
