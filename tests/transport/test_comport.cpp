@@ -340,6 +340,10 @@ TEST(PortSafety, UnsupportedBaudRateIsRefusedAtOpen) {
 }
 
 TEST(PortSafety, WithoutItsWakeUpPipeThePortDoesNotOpen) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's runtime needs descriptors of its own while none are left.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   PtyPair pty;
   ManualDispatcher d;
   // Use up every descriptor, so that the port cannot make its pipe.
