@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "sim/HistoryFill.h"
 #include "sim/Presets.h"
 #include "sim/TerminalLink.h"
 #include "sim/UnitSimulator.h"
@@ -25,6 +26,8 @@ const char kUsage[] =
     "                      preset of --model (or of a model guessed from the file)\n"
     "  --dump FILE         start from a memory dump (text \"ADDR: HH HH ..\" or raw)\n"
     "  --save-dump FILE    write the unit's memory as a text dump when it stops\n"
+    "  --history-events N  refill the history log with N events (more than the\n"
+    "                      ring holds wraps it)\n"
     "  --station HHLL      station address in hexadecimal (default 0501)\n"
     "  --link PATH         also make a symbolic link PATH to the terminal\n"
     "  --baud N            delay each reply by its time on the wire at N baud\n"
@@ -56,7 +59,8 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace verdalo::sim;
-  long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1;
+  long model = -1, historyEvents = -1, baud = 0, turnaround = 0, seed = 1, late = 1000,
+       station = -1;
   std::string profile, dump, saveDump, link, faults;
   bool silent = false, transcript = false, parity = false;
 
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   };
   const NumberOption numbers[] = {
       {"--model", &model, 0, 255, 10, "a code 0..255"},
+      {"--history-events", &historyEvents, 0, 100000, 10, "a count"},
       {"--station", &station, 0, 0xFFFF, 16, "a hexadecimal address 0..FFFF"},
       {"--baud", &baud, 1, 4000000, 10, "a rate"},
       {"--turnaround", &turnaround, 0, 60000, 10, "milliseconds"},
@@ -136,6 +141,8 @@ int main(int argc, char** argv) {
   } else {
     setup = Preset(model < 0 ? 72 : static_cast<int>(model));
   }
+  if (historyEvents >= 0)
+    FillHistoryEvents(setup.memory, std::time(nullptr), static_cast<int>(historyEvents));
   if (station >= 0) setup.memory.PokeValue(kStationAddress, 2, static_cast<std::uint32_t>(station));
 
   FaultRates rates;

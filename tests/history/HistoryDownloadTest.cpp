@@ -8,6 +8,8 @@
 #include "link/UComunicacion.h"
 #include "link/USecuencia.h"
 #include "model/Session.h"
+#include "sim/HistoryFill.h"
+#include "sim/Presets.h"
 #include "sim/UnitSimulator.h"
 #include "transport/Dispatchers.h"
 #include "transport/UComPort.h"
@@ -106,6 +108,34 @@ TEST(HistoryDownload, RingOfAUnitOverACleanAndAFaultyLine) {
     const auto want = Unpack({RingInWriteOrder(unit)}, kClock);
     EXPECT_GT(got.events.size(), 50u);
     EXPECT_EQ(got.events, want.events);
+  }
+}
+
+TEST(HistoryDownload, RingFilledWithAChosenNumberOfEvents) {
+  for (int events : {3, 500}) {
+    SCOPED_TRACE(std::to_string(events) + " events");
+    sim::UnitSetup setup = sim::Preset(20);
+    sim::FillHistoryEvents(setup.memory, std::time(nullptr), events);
+    sim::UnitSimulator unit(std::move(setup));
+    ASSERT_TRUE(unit.Start());
+    Line line(unit);
+    Download run(line);
+    ASSERT_TRUE(run.dl.StartRing(100, 64));
+    ASSERT_TRUE(run.Wait());
+    ASSERT_EQ(run.dl.GetStage(), HistoryDownload::Stage::Done) << run.dl.FailureText();
+    const auto got = Unpack(run.dl.Book().Segments(), kClock);
+    if (events == 3) {
+      // Not wrapped: the three events, newest first, nothing cut.
+      ASSERT_EQ(got.events.size(), 3u);
+      EXPECT_EQ(got.events[0].type, 1);
+      EXPECT_EQ(got.events[1].type, 5);
+      EXPECT_EQ(got.events[2].type, 2);
+    } else {
+      // Wrapped: the ring starts inside a record whose head was overwritten.
+      EXPECT_GT(got.leadingFragment, 0);
+      EXPECT_EQ(got.events, Unpack({RingInWriteOrder(unit)}, kClock).events);
+      EXPECT_GT(got.events.size(), 60u);
+    }
   }
 }
 
