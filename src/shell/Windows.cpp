@@ -1,6 +1,8 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
 #include "history/uHistorico.h"
+#include "history/uHistoricoG5ACTIVE.h"
+#include "history/uHistoricoG5Esp.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uEstablecerConexion.h"
@@ -28,6 +30,14 @@ void RegisterWindows(TMainForm& form) {
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+  });
+  // HISTORY of the units with irrigation records.
+  form.RegisterWindow("TFHistoricoG5Esp", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TFHistoricoG5Esp(c.Secuencia(), c.Session());
+  });
+  // HISTORY of the units with typed event records.
+  form.RegisterWindow("TFHistoricoG5ACTIVE", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TFHistoricoG5ACTIVE(c.Secuencia(), c.Session());
   });
   // HISTORY of the units that keep the event log.
   form.RegisterWindow("TfHistorico", [](TAppContext& c, TMainForm&) -> QWidget* {

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "history/uHistorico.h"
+#include "history/uHistoricoG5ACTIVE.h"
+#include "history/uHistoricoG5Esp.h"
 #include "link/StepCatalogue.h"
 #include "link/UComunicacion.h"
 #include "link/USecuencia.h"
@@ -89,6 +91,79 @@ TEST(HistoricoWindow, DownloadsViewsAndExports) {
   window->JvxSlider1->setValue(3);
   window->close();
   EXPECT_EQ(stored, 3);
+  port.Close();
+}
+
+TEST(HistoricoWindow, ActiveRecordsListAndDetail) {
+  App();
+  sim::UnitSimulator unit(72);
+  ASSERT_TRUE(unit.Start());
+  LoopDispatcher loop;
+  QuietShell shell;
+  TFHistoricoG5ACTIVE* window = nullptr;
+  TComPort port(
+      "history", [&](TComPort&, const Bytes& d) { window->PortData(d); },
+      [&](TComPort&, const Bytes&) { window->PortTimeout(); }, loop);
+  port.SetSettings(unit.SlavePath() + " 9600 8 N 1 40");
+  TComunic com(port);
+  com.FStepDelay = 1;
+  TSession session;
+  session.StationAddress = unit.StationAddress();
+  session.Image.Set(522, 72);
+  TSecuencia seq(com, loop, shell);
+  TStepCatalogue catalogue(session);
+  seq.SetCatalogue(&catalogue);
+  window = new TFHistoricoG5ACTIVE(seq, session);
+  window->JvxSlider1->setValue(5);  // 10 %: 13 reads of 7 records
+  window->StartDownload();
+  ASSERT_TRUE(loop.RunUntil(
+      [&] { return window->Download().GetStage() == history::HistoryDownload::Stage::Done; }, 30s));
+  EXPECT_EQ(window->Records().size(), 91u);
+  ASSERT_GT(window->ListBox1->count(), 0);
+  EXPECT_EQ(window->ListBox1->item(0)->text().left(4), "0001");
+  EXPECT_TRUE(window->Memo1->toPlainText().startsWith("Registry number"));
+  window->Older();
+  EXPECT_TRUE(window->Memo1->toPlainText().contains("0002"));
+  EXPECT_EQ(window->ExportTo(::testing::TempDir() + "/active.csv"), "");
+  std::remove((::testing::TempDir() + "/active.csv").c_str());
+  window->close();
+  port.Close();
+}
+
+TEST(HistoricoWindow, IrrigationRecordsOfAUnitThatStopsAnswering) {
+  App();
+  sim::UnitSimulator unit(58);
+  ASSERT_TRUE(unit.Start());
+  LoopDispatcher loop;
+  QuietShell shell;
+  TFHistoricoG5Esp* window = nullptr;
+  TComPort port(
+      "history", [&](TComPort&, const Bytes& d) { window->PortData(d); },
+      [&](TComPort&, const Bytes&) { window->PortTimeout(); }, loop);
+  port.SetSettings(unit.SlavePath() + " 9600 8 N 1 40");
+  TComunic com(port);
+  com.FStepDelay = 1;
+  TSession session;
+  session.StationAddress = unit.StationAddress();
+  TSecuencia seq(com, loop, shell);
+  TStepCatalogue catalogue(session);
+  seq.SetCatalogue(&catalogue);
+  window = new TFHistoricoG5Esp(seq, session);
+  window->JvxSlider1->setValue(6);  // 5 %: 3 reads
+  unit.SetSilent(true);
+  window->StartDownload();
+  ASSERT_TRUE(loop.RunUntil(
+      [&] { return window->Download().GetStage() != history::HistoryDownload::Stage::Frames; },
+      30s));
+  // Not answered: shown as missing, never as zero records.
+  EXPECT_TRUE(window->Memo1->toPlainText().endsWith(QString::fromUtf8("\u2014")));
+  EXPECT_TRUE(window->btnResume->isEnabled());
+  unit.SetSilent(false);
+  window->btnResume->click();
+  ASSERT_TRUE(loop.RunUntil(
+      [&] { return window->Download().GetStage() == history::HistoryDownload::Stage::Done; }, 30s));
+  EXPECT_TRUE(window->Memo1->toPlainText().startsWith("Irrigation : 1\n"));
+  window->close();
   port.Close();
 }
 
