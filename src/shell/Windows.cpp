@@ -1,6 +1,7 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
 #include "history/uHistorico.h"
+#include "history/uHistoricoG5.h"
 #include "history/uHistoricoG5ACTIVE.h"
 #include "history/uHistoricoG5Esp.h"
 #include "shell/AppContext.h"
@@ -30,6 +31,12 @@ void RegisterWindows(TMainForm& form) {
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+  });
+  // HISTORY of the units with a week of hourly records: the index is read at once.
+  form.RegisterWindow("TFHistoricoG5", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TFHistoricoG5(c.Secuencia(), c.Session());
+    w->ReadIndex();
+    return w;
   });
   // HISTORY of the units with irrigation records.
   form.RegisterWindow("TFHistoricoG5Esp", [](TAppContext& c, TMainForm&) -> QWidget* {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "history/uHistorico.h"
+#include "history/uHistoricoG5.h"
 #include "history/uHistoricoG5ACTIVE.h"
 #include "history/uHistoricoG5Esp.h"
 #include "link/StepCatalogue.h"
@@ -163,6 +164,42 @@ TEST(HistoricoWindow, IrrigationRecordsOfAUnitThatStopsAnswering) {
   ASSERT_TRUE(loop.RunUntil(
       [&] { return window->Download().GetStage() == history::HistoryDownload::Stage::Done; }, 30s));
   EXPECT_TRUE(window->Memo1->toPlainText().startsWith("Irrigation : 1\n"));
+  window->close();
+  port.Close();
+}
+
+TEST(HistoricoWindow, WeekIndexAndADay) {
+  App();
+  sim::UnitSimulator unit(48);
+  ASSERT_TRUE(unit.Start());
+  LoopDispatcher loop;
+  QuietShell shell;
+  TFHistoricoG5* window = nullptr;
+  TComPort port(
+      "history", [&](TComPort&, const Bytes& d) { window->PortData(d); },
+      [&](TComPort&, const Bytes&) { window->PortTimeout(); }, loop);
+  port.SetSettings(unit.SlavePath() + " 9600 8 N 1 40");
+  TComunic com(port);
+  com.FStepDelay = 1;
+  TSession session;
+  session.StationAddress = unit.StationAddress();
+  TSecuencia seq(com, loop, shell);
+  TStepCatalogue catalogue(session);
+  seq.SetCatalogue(&catalogue);
+  window = new TFHistoricoG5(seq, session);
+  window->ReadIndex();
+  ASSERT_TRUE(loop.RunUntil([&] { return window->IndexRead(); }, 30s));
+  EXPECT_NE(window->StringGrid1->item(0, 1)->text(), "-----------");
+  window->OpenDay(0);
+  ASSERT_TRUE(loop.RunUntil(
+      [&] { return window->Download().GetStage() == history::HistoryDownload::Stage::Done; }, 30s));
+  EXPECT_NE(window->StringGrid2->item(0, 1)->text(), QString::fromUtf8("\u2014"));
+  EXPECT_TRUE(window->StringGrid2->item(0, 4)->text().startsWith("A1:"));
+  std::vector<int> missing;
+  const std::string path = ::testing::TempDir() + "/week.csv";
+  EXPECT_EQ(window->ExportTo(path, &missing), "");
+  std::remove(path.c_str());
+  EXPECT_FALSE(missing.empty());  // the days not opened yet are named
   window->close();
   port.Close();
 }
