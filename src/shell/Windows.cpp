@@ -9,6 +9,10 @@
 #include "editors/uConfigHcu.h"
 #include "editors/uConfigSlu.h"
 #include "firmware/UFirmwareUpdate.h"
+#include "history/uHistorico.h"
+#include "history/uHistoricoG5.h"
+#include "history/uHistoricoG5ACTIVE.h"
+#include "history/uHistoricoG5Esp.h"
 #include "hubdata/UVariablesHCU.h"
 #include "monitors/UrssiGraph.h"
 #include "monitors/uCorrigeRegRadio.h"
@@ -239,6 +243,29 @@ void RegisterWindows(TMainForm& form) {
     auto* w = new TfCorrigeRegRadio(c.Secuencia());
     w->Start();
     return w;
+  });
+  // HISTORY of the units with a week of hourly records: the index is read at once.
+  form.RegisterWindow("TFHistoricoG5", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TFHistoricoG5(c.Secuencia(), c.Session());
+    w->ReadIndex();
+    return w;
+  });
+  // HISTORY of the units with irrigation records.
+  form.RegisterWindow("TFHistoricoG5Esp", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TFHistoricoG5Esp(c.Secuencia(), c.Session());
+  });
+  // HISTORY of the units with typed event records.
+  form.RegisterWindow("TFHistoricoG5ACTIVE", [](TAppContext& c, TMainForm&) -> QWidget* {
+    return new TFHistoricoG5ACTIVE(c.Secuencia(), c.Session());
+  });
+  // HISTORY of the units that keep the event log.
+  form.RegisterWindow("TfHistorico", [](TAppContext& c, TMainForm&) -> QWidget* {
+    SettingsFile& s = c.Settings();
+    const SettingsValues v = ParseSettings(s).values;
+    return new TfHistorico(c.Secuencia(), c.Session(), v.historyLogSize.value_or(4),
+                           v.historyFrameSize.value_or(64), [&s](int position) {
+                             s.SetLine(settings_line::kHistoryLogSize, std::to_string(position));
+                           });
   });
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "sim/HistoryFill.h"
 #include "sim/HubTables.h"
 #include "sim/Presets.h"
 #include "sim/TerminalLink.h"
@@ -29,6 +30,8 @@ const char kUsage[] =
     "  --save-dump FILE    write the unit's memory as a text dump when it stops\n"
     "  --hub-firmware HH   a hub of --model (10, 16, 44, 59, 73) with this firmware\n"
     "                      version byte, e.g. 17 for 1.7, and its per-slot tables\n"
+    "  --history-events N  refill the history log with N events (more than the\n"
+    "                      ring holds wraps it)\n"
     "  --station HHLL      station address in hexadecimal (default 0501)\n"
     "  --link PATH         also make a symbolic link PATH to the terminal\n"
     "  --baud N            delay each reply by its time on the wire at N baud\n"
@@ -87,7 +90,8 @@ bool RaiseAlarms(verdalo::sim::UnitSimulator& unit, const std::string& list, std
 int main(int argc, char** argv) {
   using namespace verdalo::sim;
   long analog1 = -1;
-  long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1, hubFirmware = -1;
+  long model = -1, historyEvents = -1, baud = 0, turnaround = 0, seed = 1, late = 1000,
+       station = -1, hubFirmware = -1;
   std::string profile, dump, saveDump, link, faults, alarms;
   bool silent = false, transcript = false, parity = false, still = false;
 
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
   };
   const NumberOption numbers[] = {
       {"--model", &model, 0, 255, 10, "a code 0..255"},
+      {"--history-events", &historyEvents, 0, 100000, 10, "a count"},
       {"--station", &station, 0, 0xFFFF, 16, "a hexadecimal address 0..FFFF"},
       {"--baud", &baud, 1, 4000000, 10, "a rate"},
       {"--turnaround", &turnaround, 0, 60000, 10, "milliseconds"},
@@ -179,6 +184,8 @@ int main(int argc, char** argv) {
   } else {
     setup = Preset(model < 0 ? 72 : static_cast<int>(model));
   }
+  if (historyEvents >= 0)
+    FillHistoryEvents(setup.memory, std::time(nullptr), static_cast<int>(historyEvents));
   if (station >= 0) setup.memory.PokeValue(kStationAddress, 2, static_cast<std::uint32_t>(station));
 
   FaultRates rates;
