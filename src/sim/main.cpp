@@ -45,6 +45,8 @@ const char kUsage[] =
     "  --alarm LIST        raise alarms: outputs with an overflow alarm, \"p\" before\n"
     "                      an output for an overpressure alarm, e.g. 2,5,p1\n"
     "  --transcript        print every request and reply with a timestamp\n"
+    "  --stats             when stopped, print the frames and bytes of the run and\n"
+    "                      their time on the wire (at --baud, else at 9600)\n"
     "  --version           the version and the git revision\n"
     "  --help              this text\n";
 
@@ -82,6 +84,19 @@ bool RaiseAlarms(verdalo::sim::UnitSimulator& unit, const std::string& list, std
   return true;
 }
 
+// The run's traffic, e.g. "42 requests, 336 bytes; 42 replies, 1386 bytes;
+// 1722 bytes on the wire: 1793.8 ms at 9600 baud".
+void PrintStats(const verdalo::sim::LineStats& s, int baud, bool parity) {
+  const std::size_t bytes = s.requestBytes + s.replyBytes;
+  const int bits = parity ? 11 : 10;
+  const double ms = static_cast<double>(verdalo::sim::WireTimeUs(bytes, baud, bits)) / 1000.0;
+  char wire[64];
+  std::snprintf(wire, sizeof wire, "%.1f ms", ms);
+  std::cerr << s.requests << " requests, " << s.requestBytes << " bytes; " << s.replies
+            << " replies, " << s.replyBytes << " bytes; " << bytes << " bytes on the wire: " << wire
+            << " at " << baud << " baud" << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +104,7 @@ int main(int argc, char** argv) {
   long analog1 = -1;
   long model = -1, baud = 0, turnaround = 0, seed = 1, late = 1000, station = -1, hubFirmware = -1;
   std::string profile, dump, saveDump, link, faults, alarms;
-  bool silent = false, transcript = false, parity = false, still = false;
+  bool silent = false, transcript = false, parity = false, still = false, stats = false;
 
   struct NumberOption {
     const char* name;
@@ -125,7 +140,8 @@ int main(int argc, char** argv) {
   const FlagOption flags[] = {{"--parity", &parity},
                               {"--silent", &silent},
                               {"--transcript", &transcript},
-                              {"--still", &still}};
+                              {"--still", &still},
+                              {"--stats", &stats}};
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -230,6 +246,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signal);
   unit.Stop();
   if (!link.empty()) RemoveTerminalLink(link, path);
+  if (stats) PrintStats(unit.Stats(), baud > 0 ? static_cast<int>(baud) : 9600, parity);
   if (!saveDump.empty() && !SaveMemoryDump(unit.Snapshot(), saveDump, &error)) return Fail(error);
   return 0;
 }
