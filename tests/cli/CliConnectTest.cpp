@@ -426,7 +426,7 @@ TEST(Program, ConnectsToTheDemoUnitAndTraces) {
   EXPECT_NE(p.out.find("Status: Online   Verdalo SLU   Addr: "), std::string::npos) << p.out;
   // The first request reads the station address through station 0.
   EXPECT_TRUE(FirstFrameIsTheStationRead(p.err)) << p.err;
-  EXPECT_NE(p.err.find("\nRx : "), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find(" ms  Rx : "), std::string::npos) << p.err;
 }
 
 TEST(Program, JsonFromTheDemoUnit) {
