@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds, and starts the suite.
+# The run command: installs what is missing, builds the programs (not the
+# tests and benchmarks: scripts/test.sh builds those), and starts the suite.
 # With no argument the suite starts on the built-in demo unit (a simulated
 # G6 STD field unit); any arguments go to the suite as they are, e.g.
 #   bash scripts/run.sh --demo 10     # a simulated hub
@@ -7,8 +8,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
 BUILD_DIR="${VERDALO_BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only what runs: the suite, its command line, the simulator and the radio
+# diagnostics program it starts.
+cmake --build "$BUILD_DIR" -j "$(nproc)" \
+  --target Verdalo_Suite verdalo verdalo-unitsim SLU_RSSI_Monitor
 SUITE="$BUILD_DIR/src/shell/Verdalo_Suite"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

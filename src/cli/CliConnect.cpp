@@ -9,6 +9,7 @@
 #include "cli/CmdProfileShow.h"
 #include "cli/JsonOutput.h"
 #include "shell/SettingsFile.h"
+#include "transport/UComPortPosix.h"
 
 namespace verdalo::cli {
 namespace {
@@ -122,6 +123,8 @@ int RunPorts(const PortsOptions& o, std::ostream& out) {
                               {"accessible", p.accessProblem.empty()}};
       if (p.portNumber > 0) entry["port_number"] = p.portNumber;
       if (!p.accessProblem.empty()) entry["access_problem"] = p.accessProblem;
+      if (const int timer = CurrentSerialDriver().LatencyTimerMs(p.path); timer >= 0)
+        entry["latency_timer_ms"] = timer;
       list.push_back(entry);
     }
     out << JsonText({{"command", "ports"}, {"ports", list}});
@@ -134,6 +137,13 @@ int RunPorts(const PortsOptions& o, std::ostream& out) {
     out << "\n";
     for (const auto& link : p.byId) out << "  " << link << "\n";
     if (!p.accessProblem.empty()) out << "  " << p.accessProblem << "\n";
+    // A USB adapter holds each reply back for up to its latency timer.
+    if (const int timer = CurrentSerialDriver().LatencyTimerMs(p.path); timer >= 0) {
+      out << "  latency timer: " << timer << " ms";
+      if (timer > 1)
+        out << " (replies wait up to that long; lower it to 1 ms: " << kLatencyDocPage << ")";
+      out << "\n";
+    }
   }
   return kExitOk;
 }

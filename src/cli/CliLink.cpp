@@ -75,6 +75,7 @@ CliLink::CliLink(const ConnectOptions& options, std::ostream& err)
   FCom.OnTerminalLine = [this](const std::string& line) { Trace(line); };
   FSeq.SetCatalogue(&FCatalogue);
   FPort.SetOnReadAborted([this](TComPort&) { FSeq.PortClosed(); });
+  FPort.SetOnLineNote([this](TComPort&, const std::string& note) { Trace("Note : " + note); });
 }
 
 CliLink::~CliLink() {
@@ -84,9 +85,11 @@ CliLink::~CliLink() {
 }
 
 void CliLink::Trace(const std::string& line) {
-  if (FOptions.trace) FErr << line << "\n";
+  if (!FOptions.trace && !FTraceFile) return;
+  const std::string stamped = FStamps.Next() + line;
+  if (FOptions.trace) FErr << stamped << "\n";
   // Line by line, so that the file holds everything up to a failure.
-  if (FTraceFile) *FTraceFile << TimeStampedLine(TrafficClock::now(), line) << std::endl;
+  if (FTraceFile) *FTraceFile << TimeStampedLine(TrafficClock::now(), stamped) << std::endl;
 }
 
 int CliLink::Open(const std::string& exeDir) {

@@ -17,6 +17,7 @@
 #include "link/UComunicacion.h"
 #include "link/USecuencia.h"
 #include "model/Session.h"
+#include "shell/TrafficLog.h"
 #include "sim/UnitSimulator.h"
 #include "transport/Dispatchers.h"
 #include "transport/UComPort.h"
@@ -90,6 +91,7 @@ class CliLink {
   const ConnectOptions& FOptions;
   std::ostream& FErr;
   std::unique_ptr<std::ofstream> FTraceFile;
+  TraceStamps FStamps;
   std::unique_ptr<sim::UnitSimulator> FDemo;  // outlives the port that talks to it
   LoopDispatcher FLoop;
   CliShell FShell;

@@ -97,10 +97,14 @@ void TFrameCodec::Transmit(const std::function<void(const std::string&)>& txLine
     const std::string why = FPort.LastOpenError();
     throw std::runtime_error(why.empty() ? "Port not open" : "Port not open: " + why);
   }
-  FPort.PurgeInput();
-  FPort.Send(FFrame);
-  if (txLine) txLine("Tx : " + HexText(FFrame));
-  FPort.StartReceive(FReplyLength);
+  auto send = [this, txLine]() {
+    FPort.PurgeInput();
+    FPort.Send(FFrame);
+    if (txLine) txLine("Tx : " + HexText(FFrame));
+    FPort.StartReceive(FReplyLength);
+  };
+  if (FHoldSend && FHoldSend(send)) return;
+  send();
 }
 
 void TFrameCodec::Reset() {

@@ -72,9 +72,15 @@ class TFrameCodec {
   // bytes. Throws std::length_error for a frame above the port's 4000-byte
   // limit, and std::runtime_error "Port not open: <why>" when the port
   // would not open.
+  // When FHoldSend takes the send (the sequencer's pause is still running),
+  // the frame goes out when it hands it back; the port is opened and checked
+  // at once all the same.
   void Transmit(const std::function<void(const std::string&)>& txLine);
 
   TComPort& FPort;
+  // Set by the sequencer that drives this codec: takes the send of a frame
+  // to run later (true) or leaves it to run now (false).
+  std::function<bool(std::function<void()>)> FHoldSend;
 };
 
 class TComunic : public TFrameCodec {

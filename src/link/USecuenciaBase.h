@@ -205,7 +205,10 @@ class TSecuenciaBase {
 
   // Builds and sends the step's request or does its local work. An error is
   // reported on the status bar and stops the conversation with its reason.
+  // A request built while a pause runs goes out when the pause is over.
   void ExecuteStep(int step) {
+    const bool outer = FInStep;
+    FInStep = true;
     try {
       Me().RunStep(step);
     } catch (const std::exception& e) {
@@ -213,6 +216,7 @@ class TSecuenciaBase {
     } catch (...) {
       StepFailed(step, "unknown error");
     }
+    FInStep = outer;
   }
 
   // A reply of the pending exchange: checked, stored, handled, then paced.
@@ -235,6 +239,7 @@ class TSecuenciaBase {
       ReplyFailed(step, "unknown error");
       return;
     }
+    FReplied = true;
     ReplyDone();
   }
 
@@ -271,10 +276,14 @@ class TSecuenciaBase {
     return false;
   }
 
-  // After a handled reply: the step's pause, then the next step. The pause
-  // is a scheduled continuation; if the list is emptied meanwhile only the
-  // codec is reset, and if another list was loaded nothing is sent for this
-  // one.
+  // After a handled reply (or a step that sends nothing): the next step, at
+  // once. The step's pause separates two frames, not two steps: it starts
+  // now and a request built before it is over is held until then (see
+  // HoldSend), so a skip, a local step or the closing step 0 waits for
+  // nothing while the time between two requests on the wire stays at least
+  // the pause. The next step is a scheduled continuation; if the list is
+  // emptied meanwhile only the codec is reset, and if another list was
+  // loaded nothing is run for this one.
   void ReplyDone() {
     if (FSteps[0] == 0) {
       FCom.Reset();
@@ -282,18 +291,33 @@ class TSecuenciaBase {
     }
     const std::uint64_t generation = FListGeneration;
     std::weak_ptr<TSecuenciaBase*> alive = FAlive;
-    FDispatcher.PostDelayed(FStepDelay, [alive, generation]() {
+    // Only a step that had an exchange has a frame to separate.
+    const bool replied = FReplied;
+    FReplied = false;
+    if (replied && FStepDelay > 0) {
+      ++FPausesRunning;
+      FDispatcher.PostDelayed(FStepDelay, [alive]() {
+        auto self = alive.lock();
+        if (!self) return;
+        TSecuenciaBase& seq = **self;
+        if (--seq.FPausesRunning == 0) seq.ReleaseHeldSend();
+      });
+    }
+    FDispatcher.Post([alive, generation]() {
       auto self = alive.lock();
       if (!self) return;
       TSecuenciaBase& seq = **self;
       if (seq.FSteps[0] == 0) {
-        seq.FCom.Reset();  // the list was emptied during the pause
+        seq.FCom.Reset();  // the list was emptied meanwhile
         return;
       }
       if (generation != seq.FListGeneration) return;  // another list runs now
       seq.NextStep();
     });
   }
+
+  // Whether a pause is still running: a request now would be held.
+  bool Pausing() const { return FPausesRunning > 0; }
 
   void SetIdle() { FCom.FIdle = true; }
 
@@ -306,7 +330,13 @@ class TSecuenciaBase {
       : FCom(com),
         FDispatcher(dispatcher),
         FShell(shell),
-        FAlive(std::make_shared<TSecuenciaBase*>(this)) {}
+        FAlive(std::make_shared<TSecuenciaBase*>(this)) {
+    std::weak_ptr<TSecuenciaBase*> alive = FAlive;
+    FCom.FHoldSend = [alive](std::function<void()> send) {
+      auto self = alive.lock();
+      return self && (*self)->HoldSend(std::move(send));
+    };
+  }
   ~TSecuenciaBase() = default;
 
   // How a list stopped loading early: "" when every entry was loaded.
@@ -383,7 +413,37 @@ class TSecuenciaBase {
     port.WaitQuiet(quiet < 5 ? 5 : quiet, port.Timeout(), std::move(guarded));
   }
 
+  // A step's send while a pause runs: kept for the end of the pauses.
+  // Sends from outside a step (an exchange driven without the sequencer)
+  // are never held.
+  bool HoldSend(std::function<void()> send) {
+    if (!FInStep || FPausesRunning == 0) return false;
+    FHeldSend = std::move(send);
+    FHeldGeneration = FListGeneration;
+    return true;
+  }
+  // The pauses are over: the held request goes out, unless its list was
+  // stopped or replaced meanwhile.
+  void ReleaseHeldSend() {
+    if (!FHeldSend) return;
+    std::function<void()> send = std::move(FHeldSend);
+    FHeldSend = nullptr;
+    if (FHeldGeneration != FListGeneration || !Running() || FCom.FIdle) return;
+    try {
+      send();
+    } catch (const std::exception& e) {
+      StepFailed(FCurrentStep, e.what());
+    } catch (...) {
+      StepFailed(FCurrentStep, "unknown error");
+    }
+  }
+
   int FRetries = kDefaultRetries;
+  bool FInStep = false;
+  bool FReplied = false;  // ReplyDone follows a good reply
+  int FPausesRunning = 0;
+  std::function<void()> FHeldSend;
+  std::uint64_t FHeldGeneration = 0;
   // Bumped by every list loaded or stopped: a pause that ends after that
   // sends nothing for the old list.
   std::uint64_t FListGeneration = 0;

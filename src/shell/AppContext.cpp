@@ -42,6 +42,10 @@ TAppContext::TAppContext(IShellHost& shell, QObject* uiContext) : FShell(shell) 
       if (FSecuencia) FSecuencia->PortClosed();
       if (FSecuenciaModbus) FSecuenciaModbus->PortClosed();
     });
+    // What the port has to say about the line (a USB adapter's latency).
+    FPort->SetOnLineNote([this](TComPort&, const std::string& note) {
+      if (OnTerminalLine) OnTerminalLine("Note : " + note);
+    });
   } catch (const std::exception&) {
     throw EContextCreate("Error : Unable to create COMUNIC Objects");
   }

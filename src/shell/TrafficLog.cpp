@@ -20,6 +20,20 @@ std::string TimeStampedLine(TrafficClock::time_point when, const std::string& li
   return std::string(stamp) + "  " + line;
 }
 
+std::string TraceStamps::Next(Clock::time_point now) {
+  if (!FStarted) {
+    FStarted = true;
+    FFirst = FPrevious = now;
+  }
+  if (now < FPrevious) now = FPrevious;
+  using Ms = std::chrono::duration<double, std::milli>;
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%9.1f ms  +%7.1f ms  ", Ms(now - FFirst).count(),
+                Ms(now - FPrevious).count());
+  FPrevious = now;
+  return stamp;
+}
+
 void TrafficLog::Add(const std::string& line, TrafficClock::time_point when) {
   FLines.emplace_back(when, line);
 }

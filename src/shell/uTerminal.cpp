@@ -36,18 +36,17 @@ TfTerminal::TfTerminal(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowS
 }
 
 void TfTerminal::AddLine(const QString& line) {
-  Memo1->appendPlainText(line);
-  FLog.Add(line.toStdString());
+  const std::string shown = FStamps.Next() + line.toStdString();
+  Memo1->appendPlainText(QString::fromStdString(shown));
+  FLog.Add(shown);
+  FLines.append(line.split('\n'));
 }
 
 void TfTerminal::Clear() {
   Memo1->clear();
   FLog.Clear();
-}
-
-QStringList TfTerminal::Lines() const {
-  const QString text = Memo1->toPlainText();
-  return text.isEmpty() ? QStringList() : text.split('\n');
+  FStamps.Reset();
+  FLines.clear();
 }
 
 void TfTerminal::SaveClick() {

@@ -1,6 +1,8 @@
 #pragma once
-// fTerminal: every frame sent and received, in hexadecimal, while visible.
-// "Save…" writes the lines shown, each with the time it came, to a text file.
+// fTerminal: every frame sent and received, in hexadecimal, while visible,
+// each after its monotonic time stamp (ms since the first line, and since
+// the line before). "Save…" writes the lines shown, each with the time it
+// came, to a text file.
 #include <QWidget>
 
 #include "shell/TrafficLog.h"
@@ -17,7 +19,8 @@ class TfTerminal : public QWidget {
   explicit TfTerminal(QWidget* parent = nullptr);
   void AddLine(const QString& line);
   void Clear();
-  QStringList Lines() const;
+  // The traffic lines shown, without their time stamps.
+  QStringList Lines() const { return FLines; }
   const TrafficLog& Log() const { return FLog; }
 
   // "Save…": asks for a file (without waiting) and writes the traffic there.
@@ -30,6 +33,8 @@ class TfTerminal : public QWidget {
 
  private:
   TrafficLog FLog;
+  TraceStamps FStamps;
+  QStringList FLines;
 };
 
 }  // namespace verdalo

@@ -1,10 +1,11 @@
 #pragma once
 // A simulated field unit or hub on a pseudo-terminal.
 //
-// The simulator opens a pty, puts its slave side in raw mode and answers on
-// the master side, on a thread of its own, what a unit answers on its serial
-// line: quilbus read (0x03), write (0x0E) and long write (0x0C), the orders
-// written at 0x0500, and for hubs Modbus RTU functions 3 and 16. The suite
+// The simulator opens a pty (PtyServer), puts its slave side in raw mode and
+// answers on the master side, on a thread of its own, what a unit (UnitModel)
+// answers on its serial line: quilbus read (0x03), write (0x0E) and long
+// write (0x0C), the orders written at 0x0500, and for hubs Modbus RTU
+// functions 3 and 16. Faults on the line come from a FaultInjector. The suite
 // opens SlavePath() like any serial device.
 //
 //   verdalo::sim::UnitSimulator unit(72);   // preset for model 72
@@ -22,75 +23,31 @@
 #include <string>
 #include <vector>
 
+#include "sim/Faults.h"
 #include "sim/Presets.h"
 #include "sim/UnitMemory.h"
+#include "sim/UnitModel.h"
 #include "transport/Bytes.h"
 
 namespace verdalo::sim {
-
-// Values the units' firmware expects in the guarded operations: the
-// confirmation parameter (the same byte in all three parameter bytes of a
-// restart order) and the byte written at a page-marker address.
-inline constexpr std::uint8_t kConfirmationByte = 0xA5;
-inline constexpr std::uint8_t kPageMarkerByte = 0x5A;
-// First parameter byte of the order 17 that closes a firmware transfer in
-// the loader (the other two are the firmware file's trailer values).
-inline constexpr std::uint8_t kLoaderClosingByte = 0xC3;
-
-inline constexpr std::uint32_t kOrderAddress = 0x0500;
-
-// What can go wrong with one reply.
-enum class FaultKind {
-  None,
-  Drop,          // no reply at all
-  Corrupt,       // one byte of the reply changed
-  Truncate,      // the reply cut short
-  Garbage,       // a few random bytes sent before the reply
-  Late,          // the reply sent after LateDelay (past the master's timeout)
-  WrongStation,  // the reply carries another station address (checksum fixed up)
-  WrongAddress,  // the reply names another memory address (checksum fixed up)
-};
 
 // Time on the wire of `bytes` bytes at `baud`, each byte taking bitsPerByte
 // bits (start + data + parity + stop), rounded up to whole milliseconds;
 // 0 when baud is 0.
 int WireTimeMs(std::size_t bytes, int baud, int bitsPerByte);
+// The same in microseconds, rounded up.
+std::int64_t WireTimeUs(std::size_t bytes, int baud, int bitsPerByte);
 
-const char* FaultName(FaultKind kind);
-// "drop", "corrupt", "truncate", "garbage", "late", "wrongstation",
-// "wrongaddress".
-bool ParseFaultName(const std::string& name, FaultKind* kind);
-
-struct FaultRates {
-  double drop = 0, corrupt = 0, truncate = 0, garbage = 0, late = 0, wrongStation = 0,
-         wrongAddress = 0;
-};
-// Parses "drop=0.05,corrupt=0.05,..."; false with a reason on a bad entry.
-bool ParseFaultRates(const std::string& text, FaultRates* rates, std::string* error);
-
-// An order the unit carried out (a 4-byte write at 0x0500).
-struct OrderRecord {
-  std::uint8_t code = 0;
-  std::uint32_t parameter = 0;  // 24 bits
-};
-
-// Visible state that is not memory.
-struct UnitStatus {
-  bool txTest = false;      // field-unit transmit test (orders 1 / 0)
-  bool rxTest = false;      // field-unit receive test (order 2; ended by a reset)
-  bool hubTxTest = false;   // hub transmit test (order 15)
-  bool hubRxTest = false;   // hub receive test (order 18)
-  int restarts = 0;         // orders 14 and confirmed 17
-  int resets = 0;           // field-unit order 19 (also counted in restarts)
-  int ramClears = 0;        // order 16
-  int historyClears = 0;    // order 24
-  int pollingResets = 0;    // order 22
-  int pageMarks = 0;        // page-marker writes
-  int refusedRestarts = 0;  // order 17 without the confirmation parameter
-  bool loader = false;      // in the firmware loader (order 16, confirmed)
-  int loaderEntries = 0;    // times the loader was (re)entered
-  int firmwareUpdates = 0;  // closing orders that found a good image
-  int refusedImages = 0;    // closing orders that found a bad one (no reply)
+// What went over the line since Start (or ClearStats): request frames the
+// unit heard (whoever they were for) and the replies it sent, their bytes,
+// and their time on the wire at the rate of SetBaud (0 without one).
+struct LineStats {
+  int requests = 0;
+  int replies = 0;
+  std::size_t requestBytes = 0;
+  std::size_t replyBytes = 0;
+  std::int64_t wireUs = 0;
+  int baud = 0;
 };
 
 class UnitSimulator {
@@ -149,9 +106,11 @@ class UnitSimulator {
   void ClearFaults();
   void SetLateDelay(int ms);  // delay of a Late reply; default 1000 ms
 
-  // Line realism, off by default. SetBaud(0) sends at once; otherwise each
-  // reply waits its time on the wire: (1 start + dataBits + parity + stop)
-  // bits per byte. SetTurnaround adds the unit's reaction time.
+  // Line realism, off by default. SetBaud(0) answers at once; otherwise each
+  // request is heard and each reply sent only after its time on the wire:
+  // (1 start + dataBits + parity + stop) bits per byte, and requests that
+  // follow each other queue on the line. SetTurnaround adds the unit's
+  // reaction time before each reply.
   void SetBaud(int baud, int dataBits = 8, bool parity = false, int stopBits = 1);
   void SetTurnaround(int ms);
 
@@ -184,6 +143,9 @@ class UnitSimulator {
   // Raises the overflow (or overpressure) alarm of output 1..16; false when
   // the unit has no such alarm. The monitor's reset writes clear it.
   bool RaiseAlarm(int output, bool overpressure = false);
+
+  LineStats Stats() const;
+  void ClearStats();
 
   // A silent unit reads every request and answers none.
   void SetSilent(bool silent);

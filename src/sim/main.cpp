@@ -34,7 +34,8 @@ const char kUsage[] =
     "                      ring holds wraps it)\n"
     "  --station HHLL      station address in hexadecimal (default 0501)\n"
     "  --link PATH         also make a symbolic link PATH to the terminal\n"
-    "  --baud N            delay each reply by its time on the wire at N baud\n"
+    "  --baud N            pace the line at N baud: each request and each reply\n"
+    "                      takes its time on the wire\n"
     "  --parity            count a parity bit per byte (with --baud)\n"
     "  --turnaround MS     the unit's reaction time before each reply\n"
     "  --fault LIST        fault rates, e.g. drop=0.05,corrupt=0.05,truncate=0.02,\n"
@@ -48,6 +49,8 @@ const char kUsage[] =
     "  --alarm LIST        raise alarms: outputs with an overflow alarm, \"p\" before\n"
     "                      an output for an overpressure alarm, e.g. 2,5,p1\n"
     "  --transcript        print every request and reply with a timestamp\n"
+    "  --stats             when stopped, print the frames and bytes of the run and\n"
+    "                      their time on the wire (at --baud, else at 9600)\n"
     "  --version           the version and the git revision\n"
     "  --help              this text\n";
 
@@ -85,6 +88,19 @@ bool RaiseAlarms(verdalo::sim::UnitSimulator& unit, const std::string& list, std
   return true;
 }
 
+// The run's traffic, e.g. "42 requests, 336 bytes; 42 replies, 1386 bytes;
+// 1722 bytes on the wire: 1793.8 ms at 9600 baud".
+void PrintStats(const verdalo::sim::LineStats& s, int baud, bool parity) {
+  const std::size_t bytes = s.requestBytes + s.replyBytes;
+  const int bits = parity ? 11 : 10;
+  const double ms = static_cast<double>(verdalo::sim::WireTimeUs(bytes, baud, bits)) / 1000.0;
+  char wire[64];
+  std::snprintf(wire, sizeof wire, "%.1f ms", ms);
+  std::cerr << s.requests << " requests, " << s.requestBytes << " bytes; " << s.replies
+            << " replies, " << s.replyBytes << " bytes; " << bytes << " bytes on the wire: " << wire
+            << " at " << baud << " baud" << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +109,7 @@ int main(int argc, char** argv) {
   long model = -1, historyEvents = -1, baud = 0, turnaround = 0, seed = 1, late = 1000,
        station = -1, hubFirmware = -1;
   std::string profile, dump, saveDump, link, faults, alarms;
-  bool silent = false, transcript = false, parity = false, still = false;
+  bool silent = false, transcript = false, parity = false, still = false, stats = false;
 
   struct NumberOption {
     const char* name;
@@ -130,7 +146,8 @@ int main(int argc, char** argv) {
   const FlagOption flags[] = {{"--parity", &parity},
                               {"--silent", &silent},
                               {"--transcript", &transcript},
-                              {"--still", &still}};
+                              {"--still", &still},
+                              {"--stats", &stats}};
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -237,6 +254,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signal);
   unit.Stop();
   if (!link.empty()) RemoveTerminalLink(link, path);
+  if (stats) PrintStats(unit.Stats(), baud > 0 ? static_cast<int>(baud) : 9600, parity);
   if (!saveDump.empty() && !SaveMemoryDump(unit.Snapshot(), saveDump, &error)) return Fail(error);
   return 0;
 }

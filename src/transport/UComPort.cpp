@@ -123,6 +123,12 @@ void TComPort::Open() {
     CancelRead();
     PlatformClose();
     FHandle = -1;
+    return;
+  }
+  FLineNote = PlatformTuneLatency();
+  if (!FLineNote.empty() && FNotedDevice != FDevicePath) {
+    FNotedDevice = FDevicePath;
+    if (FOnLineNote) FOnLineNote(*this, FLineNote);
   }
 }
 

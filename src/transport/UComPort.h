@@ -105,6 +105,14 @@ class TComPort {
   // Why the last Open failed, or a line setting the device refused
   // ("" after a clean Open).
   const std::string& LastOpenError() const { return FLastOpenError; }
+  // What the port has to say about the line once it is open (a USB adapter
+  // whose driver keeps its latency timer, and how to lower it); "" when
+  // nothing. Each note is told once per device to the line-note handler
+  // (on the owning thread, from Open); it never fails the open.
+  const std::string& LineNote() const { return FLineNote; }
+  void SetOnLineNote(std::function<void(TComPort&, const std::string&)> fn) {
+    FOnLineNote = std::move(fn);
+  }
 
  private:
   struct ReadResult {
@@ -127,6 +135,9 @@ class TComPort {
   void PlatformClearWake();
   bool PlatformCreateWake();
   void PlatformDestroyWake();
+  // Lowers the driver's latency on an open device where it can; the note
+  // when it cannot ("" otherwise).
+  std::string PlatformTuneLatency();
 
   void CancelRead();
   void Deliver(std::uint64_t generation, const ReadResult& result);
@@ -149,8 +160,16 @@ class TComPort {
   std::string FDevicePath;
   std::string FLastOpenError;
   bool FWakeFailed = false;
-  int FWakeRead = -1;
-  int FWakeWrite = -1;
+  std::string FLineNote;
+  std::string FNotedDevice;  // the device the last note was told for
+  std::function<void(TComPort&, const std::string&)> FOnLineNote;
+  // What the platform keeps of its own (wake-up pipe, driver flags to
+  // restore), defined by the platform's half of the port.
+  struct Platform;
+  struct PlatformDeleter {
+    void operator()(Platform* p) const;
+  };
+  std::unique_ptr<Platform, PlatformDeleter> FPlatform;
   std::thread FReader;
   std::atomic<bool> FCancel{false};
   // Bumped whenever a read starts or is cancelled; a delivery of an older read

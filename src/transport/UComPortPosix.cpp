@@ -12,13 +12,27 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "transport/UComPort.h"
 
 namespace verdalo {
 
+struct TComPort::Platform {
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  LowLatencyState latency;
+};
+
+void TComPort::PlatformDeleter::operator()(Platform* p) const { delete p; }
+
 namespace {
+
+SerialDriver gSystemDriver;
+SerialDriver* gDriver = &gSystemDriver;
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
@@ -64,31 +78,99 @@ bool SpeedOf(int baud, speed_t& speed) {
 
 }  // namespace
 
+int SerialDriver::GetSerial(int fd, serial_struct* info) { return ::ioctl(fd, TIOCGSERIAL, info); }
+
+int SerialDriver::SetSerial(int fd, const serial_struct* info) {
+  return ::ioctl(fd, TIOCSSERIAL, info);
+}
+
+int SerialDriver::LatencyTimerMs(const std::string& devicePath) {
+  const std::string path = LatencyTimerPath(devicePath);
+  if (path.empty()) return -1;
+  std::ifstream in(path);
+  int ms = -1;
+  if (!(in >> ms) || ms < 0) return -1;
+  return ms;
+}
+
+void SetSerialDriver(SerialDriver* driver) { gDriver = driver ? driver : &gSystemDriver; }
+
+SerialDriver& CurrentSerialDriver() { return *gDriver; }
+
+std::string LatencyTimerPath(const std::string& devicePath) {
+  char real[PATH_MAX];
+  if (::realpath(devicePath.c_str(), real) == nullptr) return {};
+  const std::string device = real;
+  const auto slash = device.rfind('/');
+  const std::string name = slash == std::string::npos ? device : device.substr(slash + 1);
+  if (name.empty()) return {};
+  return "/sys/class/tty/" + name + "/device/latency_timer";
+}
+
+std::string EnableLowLatency(SerialDriver& driver, int fd, const std::string& devicePath,
+                             LowLatencyState* state) {
+  if (state->set) return {};
+  serial_struct info{};
+  int err = 0;
+  if (driver.GetSerial(fd, &info) == 0) {
+    if ((info.flags & ASYNC_LOW_LATENCY) != 0) return {};  // already low
+    serial_struct low = info;
+    low.flags |= ASYNC_LOW_LATENCY;
+    if (driver.SetSerial(fd, &low) == 0) {
+      state->set = true;
+      state->saved = info;
+      return {};
+    }
+  }
+  err = errno;
+  std::string note = devicePath + ": low-latency mode not available (" + ErrnoText(err) + ")";
+  const int timer = driver.LatencyTimerMs(devicePath);
+  if (timer >= 0) {
+    note += "; the adapter's latency timer is " + std::to_string(timer) +
+            " ms, which each reply may wait in the adapter";
+    if (timer > 1) note += std::string(": lower it to 1 ms as ") + kLatencyDocPage + " shows";
+  }
+  return note;
+}
+
+void RestoreLowLatency(SerialDriver& driver, int fd, LowLatencyState* state) {
+  if (!state->set) return;
+  driver.SetSerial(fd, &state->saved);
+  state->set = false;
+}
+
 bool TComPort::PlatformCreateWake() {
+  if (!FPlatform) FPlatform.reset(new Platform);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  FWakeRead = fds[0];
-  FWakeWrite = fds[1];
+  FPlatform->wakeRead = fds[0];
+  FPlatform->wakeWrite = fds[1];
   return true;
 }
 
 void TComPort::PlatformDestroyWake() {
-  if (FWakeRead >= 0) ::close(FWakeRead);
-  if (FWakeWrite >= 0) ::close(FWakeWrite);
-  FWakeRead = FWakeWrite = -1;
+  if (!FPlatform) return;
+  if (FPlatform->wakeRead >= 0) ::close(FPlatform->wakeRead);
+  if (FPlatform->wakeWrite >= 0) ::close(FPlatform->wakeWrite);
+  FPlatform->wakeRead = FPlatform->wakeWrite = -1;
 }
 
 void TComPort::PlatformWake() {
-  if (FWakeWrite < 0) return;
+  if (!FPlatform || FPlatform->wakeWrite < 0) return;
   const char b = 1;
-  [[maybe_unused]] ssize_t n = ::write(FWakeWrite, &b, 1);
+  [[maybe_unused]] ssize_t n = ::write(FPlatform->wakeWrite, &b, 1);
 }
 
 void TComPort::PlatformClearWake() {
-  if (FWakeRead < 0) return;
+  if (!FPlatform || FPlatform->wakeRead < 0) return;
   char buf[16];
-  while (::read(FWakeRead, buf, sizeof buf) > 0) {
+  while (::read(FPlatform->wakeRead, buf, sizeof buf) > 0) {
   }
+}
+
+std::string TComPort::PlatformTuneLatency() {
+  if (!FPlatform || FHandle < 0) return {};
+  return EnableLowLatency(CurrentSerialDriver(), FHandle, FDevicePath, &FPlatform->latency);
 }
 
 bool TComPort::PlatformOpen() {
@@ -193,6 +275,8 @@ bool TComPort::PlatformApplySettings() {
 
 void TComPort::PlatformClose() {
   if (FHandle < 0) return;
+  // The driver's flags are the device's: as they were before us.
+  if (FPlatform) RestoreLowLatency(CurrentSerialDriver(), FHandle, &FPlatform->latency);
   // The exclusive mode belongs to the device, not to this descriptor.
   ::ioctl(FHandle, TIOCNXCL);
   ::close(FHandle);  // also drops the lock
@@ -211,7 +295,7 @@ bool TComPort::PlatformDrain(int quietMs, int maxMs) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     const int wait = static_cast<int>(left < quietMs ? left : quietMs);
-    pollfd fds[2] = {{FHandle, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
+    pollfd fds[2] = {{FHandle, POLLIN, 0}, {FPlatform->wakeRead, POLLIN, 0}};
     const int ready = ::poll(fds, 2, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -263,8 +347,9 @@ TComPort::ReadResult TComPort::PlatformRead(int count, int timeoutMs) {
       if (left <= 0) break;
       wait = static_cast<int>(left);
     }
-    pollfd fds[2] = {{FHandle, POLLIN, 0}, {FWakeRead, POLLIN, 0}};
-    const int ready = ::poll(fds, FWakeRead >= 0 ? 2 : 1, wait);
+    const int wake = FPlatform ? FPlatform->wakeRead : -1;
+    pollfd fds[2] = {{FHandle, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = ::poll(fds, wake >= 0 ? 2 : 1, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
       result.failed = true;

@@ -335,6 +335,29 @@ TEST(Json, FailuresCarryTheErrorText) {
       << j.dump();
 }
 
+// Every traced line starts with its monotonic stamp, "   12.3 ms  +    1.0 ms  ",
+// the times never going back; the first frame is the station-0 read.
+bool FirstFrameIsTheStationRead(const std::string& trace) {
+  std::istringstream in(trace);
+  std::string line;
+  double last = -1;
+  bool first = true, ok = false;
+  while (std::getline(in, line)) {
+    double at = 0, since = 0;
+    char rest[8] = {};
+    if (std::sscanf(line.c_str(), "%lf ms +%lf ms %1s", &at, &since, rest) != 3 || at < last ||
+        since < 0)
+      return false;
+    last = at;
+    const auto tx = line.find("  Tx : ");
+    if (first && tx != std::string::npos) {
+      ok = line.compare(tx + 2, 23, "Tx : 00 00 03 00 50 02 ") == 0;
+      first = false;
+    }
+  }
+  return ok;
+}
+
 // --trace-file: the lines --trace shows, each with its time stamp, in a
 // file; a trace file that cannot be written stops the command before the
 // unit is touched.
@@ -358,7 +381,7 @@ TEST(TraceFile, HoldsTheTracedLinesWithTimes) {
     traced += line.substr(25) + "\n";
   }
   EXPECT_EQ(traced, r.err);
-  EXPECT_EQ(traced.rfind("Tx : 00 00 03 00 50 02 ", 0), 0u) << traced;
+  EXPECT_TRUE(FirstFrameIsTheStationRead(traced)) << traced;
   fs::remove(file);
 
   sim::UnitSimulator untouched(20);
@@ -402,8 +425,8 @@ TEST(Program, ConnectsToTheDemoUnitAndTraces) {
   EXPECT_NE(p.out.find("Type: Verdalo SLU\n"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("Status: Online   Verdalo SLU   Addr: "), std::string::npos) << p.out;
   // The first request reads the station address through station 0.
-  EXPECT_EQ(p.err.rfind("Tx : 00 00 03 00 50 02 ", 0), 0u) << p.err;
-  EXPECT_NE(p.err.find("\nRx : "), std::string::npos) << p.err;
+  EXPECT_TRUE(FirstFrameIsTheStationRead(p.err)) << p.err;
+  EXPECT_NE(p.err.find(" ms  Rx : "), std::string::npos) << p.err;
 }
 
 TEST(Program, JsonFromTheDemoUnit) {

@@ -13,6 +13,7 @@
 #include "cli/CliConnect.h"
 #include "cli/CliOptions.h"
 #include "shell/FakeSerialTree.h"
+#include "transport/UComPortPosix.h"
 
 namespace verdalo::cli {
 namespace {
@@ -166,6 +167,35 @@ TEST(Ports, TextAndJson) {
   EXPECT_EQ(ports[3].at("accessible"), false);
   EXPECT_TRUE(ports[3].contains("access_problem"));
   EXPECT_EQ(ports[5].at("port_number"), 2);
+}
+
+// An adapter with a latency timer shows it, with how to lower it when it
+// holds replies back; devices without one show nothing.
+TEST(Ports, LatencyTimerOfUsbAdapters) {
+  struct Timers : SerialDriver {
+    int LatencyTimerMs(const std::string& path) override {
+      return path.ends_with("ttyUSB0") ? 16 : -1;
+    }
+  } timers;
+  SetSerialDriver(&timers);
+  testing::FakeSerialTree tree;
+  PortsOptions o;
+  o.scan = tree.Scan();
+  std::ostringstream text;
+  EXPECT_EQ(RunPorts(o, text), kExitOk);
+  const std::string out = text.str();
+  EXPECT_NE(out.find("  latency timer: 16 ms (replies wait up to that long; lower it to 1 ms: "
+                     "docs/usb-latency.md)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("latency timer"), out.rfind("latency timer")) << out;
+  o.json = true;
+  std::ostringstream json;
+  EXPECT_EQ(RunPorts(o, json), kExitOk);
+  const nlohmann::json ports = nlohmann::json::parse(json.str()).at("ports");
+  EXPECT_EQ(ports[0].at("latency_timer_ms"), 16);
+  EXPECT_FALSE(ports[1].contains("latency_timer_ms"));
+  SetSerialDriver(nullptr);
 }
 
 }  // namespace

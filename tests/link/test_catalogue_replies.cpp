@@ -293,11 +293,14 @@ TEST(CatalogueReplies, HubConnectionBuildsTheHubDescriptor) {
 TEST(CatalogueReplies, SupplyMeasurementWaitsFourSecondsMore) {
   CatalogueFixture f;
   f.Start("709,703,0");
+  std::vector<std::string> sent;
+  f.com.OnTerminalLine = [&sent](const std::string& line) { sent.push_back(line); };
   f.seq.DataReceived(f.UnitReply({}));
   EXPECT_EQ(f.seq.StepDelay(), kS + 4000);
   f.dispatcher.AdvanceBy(kS + 3999);
-  EXPECT_EQ(Parse(f.com.Frame()).address, 0x0500);
+  EXPECT_TRUE(sent.empty());  // step 703's read waits for the measurement
   f.dispatcher.AdvanceBy(1);
+  ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(Parse(f.com.Frame()).address, 1296);
 }
 

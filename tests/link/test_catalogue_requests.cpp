@@ -273,10 +273,11 @@ TEST(CatalogueRequests, SkipRowsSendNothingAndTheListGoesOn) {
     f.Start(std::to_string(step) + ",3");
     EXPECT_TRUE(f.com.Frame().empty());
     EXPECT_EQ(f.seq.StepDelay(), kS);
-    f.dispatcher.AdvanceBy(kS - 1);
-    EXPECT_TRUE(f.com.Frame().empty());
-    f.dispatcher.AdvanceBy(1);
-    EXPECT_EQ(Parse(f.com.Frame()).address, 522);  // step 3 after the pause
+    // No frame before the skip: its pause separates nothing, step 3 goes
+    // out at once.
+    f.dispatcher.RunPending();
+    EXPECT_EQ(Parse(f.com.Frame()).address, 522);
+    EXPECT_FALSE(f.seq.Pausing());
   }
 }
 

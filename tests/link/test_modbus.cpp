@@ -128,7 +128,7 @@ class ModbusSequencer : public ::testing::Test {
   std::vector<std::string> events;
 };
 
-TEST_F(ModbusSequencer, ClockWriteIsAcknowledgedThenFinishesAfterThePause) {
+TEST_F(ModbusSequencer, ClockWriteIsAcknowledgedThenFinishesAtOnce) {
   Start("150");
   EXPECT_EQ(Sent(), ClockFrame());
   EXPECT_EQ(port.ExpectedCount(), 8);
@@ -138,9 +138,8 @@ TEST_F(ModbusSequencer, ClockWriteIsAcknowledgedThenFinishesAfterThePause) {
   EXPECT_EQ(com.Reply(), ClockReply());
   EXPECT_TRUE(events.empty());
 
-  d.AdvanceBy(99);
-  EXPECT_TRUE(events.empty());
-  d.AdvanceBy(1);
+  // No frame follows: the pause separates nothing and is not waited.
+  d.RunPending();
   EXPECT_EQ(events, std::vector<std::string>{"secuenciaAcabada"});
   EXPECT_TRUE(com.Idle());
   EXPECT_TRUE(com.Frame().empty());

@@ -105,10 +105,13 @@ TEST_F(SequencerFixture, ListRunsStepByStepWithThePauseAndFinishes) {
   seq_->DataReceived(kGood);
   EXPECT_EQ(com_.Reply(), kGood);
   EXPECT_EQ(catalogue_.replied, (std::vector<int>{2}));
-  dispatcher_.AdvanceBy(kPause - 1);
-  EXPECT_EQ(catalogue_.executed, (std::vector<int>{2}));  // still pausing
-  dispatcher_.AdvanceBy(1);
+  // The next step runs at once; the pause holds back only what it sends.
+  dispatcher_.RunPending();
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2, 3}));
+  dispatcher_.AdvanceBy(kPause - 1);
+  EXPECT_TRUE(seq_->Pausing());
+  dispatcher_.AdvanceBy(1);
+  EXPECT_FALSE(seq_->Pausing());
   Good();
   EXPECT_EQ(catalogue_.executed, (std::vector<int>{2, 3, 0}));
   EXPECT_EQ(events_, (std::vector<std::string>{"secuenciaAcabada"}));

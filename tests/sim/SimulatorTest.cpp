@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -439,6 +440,33 @@ TEST(WireTime, EveryBitOfEveryByteCounts) {
   for (const Case& c : cases)
     EXPECT_EQ(WireTimeMs(c.bytes, c.baud, c.bitsPerByte), c.ms)
         << c.bytes << " bytes at " << c.baud << " baud, " << c.bitsPerByte << " bits";
+}
+
+// At a slow rate both directions take their time on the wire: a reply
+// comes no sooner than request + reply would take, and the run's statistics
+// count what crossed the line, other stations' frames included.
+TEST_F(SimulatorTest, RequestsAndRepliesArePacedAndCounted) {
+  Open(72);
+  unit->SetBaud(1200);                             // 10 bits a byte: 8.33 ms each
+  const Bytes request = Read(kStation, 0x50, 32);  // 8 bytes out, 40 back
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes reply = line->Exchange(request, 40, 2000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  ASSERT_EQ(reply.size(), 40u);
+  EXPECT_GE(took, WireTimeMs(48, 1200, 10) - 1);
+  line->Send(Read(0x0777, 0x50, 2));  // another station's: heard, not answered
+  line->Receive(1, 150);
+  const LineStats stats = unit->Stats();
+  EXPECT_EQ(stats.requests, 2);
+  EXPECT_EQ(stats.replies, 1);
+  EXPECT_EQ(stats.requestBytes, 16u);
+  EXPECT_EQ(stats.replyBytes, 40u);
+  EXPECT_EQ(stats.wireUs, 2 * WireTimeUs(8, 1200, 10) + WireTimeUs(40, 1200, 10));
+  EXPECT_EQ(stats.baud, 1200);
+  unit->ClearStats();
+  EXPECT_EQ(unit->Stats().requests, 0);
 }
 
 TEST(TerminalLink, ReplacesOnlyALinkAndRemovesOnlyItsOwn) {
