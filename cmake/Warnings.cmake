@@ -31,12 +31,17 @@ function(verdalo_test name)
     DISCOVERY_TIMEOUT 30)
 endfunction()
 
-# Puts the shipped settings file into Data/ beside a program built in the
-# calling folder, where the program looks first (its ExeDir).
+# Puts the shipped settings file into Data/ beside a program (in its
+# RUNTIME_OUTPUT_DIRECTORY, or the calling folder's build folder), where the
+# program looks first (its ExeDir).
 function(verdalo_ship_settings_file program)
-  set(_out ${CMAKE_CURRENT_BINARY_DIR}/Data/Config.ini)
+  get_target_property(_dir ${program} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT _dir)
+    set(_dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(_out ${_dir}/Data/Config.ini)
   add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/Data
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}/Data
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/Data/Config.ini ${_out}
     DEPENDS ${PROJECT_SOURCE_DIR}/Data/Config.ini
     COMMENT "Copying Data/Config.ini beside ${program}")

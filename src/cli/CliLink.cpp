@@ -1,7 +1,7 @@
 #include "cli/CliLink.h"
 
 #include "cli/CliConnect.h"
-#include "shell/SettingsFile.h"
+#include "formats/SettingsFile.h"
 #include "shell/TrafficLog.h"
 
 namespace verdalo::cli {

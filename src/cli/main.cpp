@@ -7,7 +7,7 @@
 #ifdef VERDALO_WITH_HUB_DATA
 #include "cli/CmdHubData.h"
 #endif
-#include "shell/SettingsFile.h"
+#include "formats/SettingsFile.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

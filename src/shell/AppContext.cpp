@@ -1,9 +1,9 @@
 #include "shell/AppContext.h"
 
 #include "editors/uEnterValue.h"
+#include "formats/SettingsApply.h"
 #include "link/StepCatalogue.h"
 #include "shell/DemoUnit.h"
-#include "shell/SettingsApply.h"
 
 namespace verdalo {
 

@@ -15,13 +15,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/SettingsFile.h"
 #include "link/ShellHost.h"
 #include "link/UComunicacion.h"
 #include "link/UComunicacionModbus.h"
 #include "link/USecuencia.h"
 #include "link/USecuenciaModbus.h"
 #include "model/Session.h"
-#include "shell/SettingsFile.h"
 #include "transport/Bytes.h"
 #include "transport/QtDispatcher.h"
 #include "transport/UComPort.h"

@@ -11,10 +11,10 @@
 #include <set>
 #include <utility>
 
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
+#include "formats/SettingsFile.h"
 #include "link/StepCatalogueLayout.h"
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
-#include "shell/SettingsFile.h"
 #include "transport/Text.h"
 #include "workflows/SendLists.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
 #include "model/Descriptors.h"
 #include "model/Session.h"
 #include "model/UnitImage.h"
-#include "shell/ProfileFiles.h"
 
 namespace verdalo {
 

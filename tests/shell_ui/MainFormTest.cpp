@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
+#include "link/PortClient.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
-#include "shell/PortClient.h"
-#include "shell/ProfileFiles.h"
 #include "shell/uPort.h"
 #include "shell/uTerminal.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
-#include "shell/ProfileFiles.h"
 #include "shell/uPort.h"
 #include "sim/UnitSimulator.h"
 #include "workflows/SendCore.h"

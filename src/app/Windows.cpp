@@ -1,5 +1,7 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
+#include "app/Windows.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/SettingsApply.h"
+#include "formats/SettingsApply.h"
 #include "transport/Dispatchers.h"
 
 namespace verdalo {

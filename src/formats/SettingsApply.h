@@ -3,10 +3,10 @@
 // session, in the order the file is read.
 #include <string>
 
+#include "formats/SettingsFile.h"
 #include "link/UComunicacion.h"
 #include "link/UComunicacionModbus.h"
 #include "model/Session.h"
-#include "shell/SettingsFile.h"
 #include "transport/UComPort.h"
 
 namespace verdalo {

@@ -1,4 +1,4 @@
-#include "shell/SettingsApply.h"
+#include "formats/SettingsApply.h"
 
 #include <stdexcept>
 
