@@ -313,11 +313,6 @@ const ConnectionImage* TConnectionImages::ForHub(const TSession& session) const 
   return &*taken_;
 }
 
-TConnectionImages& ConnectionImages() {
-  static TConnectionImages images;
-  return images;
-}
-
 std::string SafeSerial(const std::vector<int>& entries) {
   auto blankOrUnknown = [](int e) { return e < 0 || e == ' '; };
   std::size_t first = 0;

@@ -106,9 +106,6 @@ class TConnectionImages {
   std::optional<ConnectionImage> taken_;
 };
 
-// The process-wide instance the windows use.
-TConnectionImages& ConnectionImages();
-
 // The serial number bytes of a field unit (512..519) or a hub (hub 0..7).
 std::vector<int> SluSerialEntries(const UnitImage& image);
 std::vector<int> HubSerialEntries(const UnitImage& image);
