@@ -1,6 +1,7 @@
 #include "cli/CliLink.h"
 
 #include "cli/CliConnect.h"
+#include "formats/SettingsApply.h"
 #include "formats/SettingsFile.h"
 #include "shell/TrafficLog.h"
 
@@ -137,11 +138,10 @@ int CliLink::Open(const std::string& exeDir) {
     FErr << "verdalo: bad port settings: " << e.what() << "\n";
     return kExitUsage;
   }
-  if (sv.overhead) FCom.FOverhead = *sv.overhead;
-  if (sv.perUnit) FCom.FPerUnit = *sv.perUnit;
-  FCom.FStepDelay = o.stepDelayMs.value_or(sv.stepDelay.value_or(50));
-  FCom.FOrderDelay = sv.orderDelay.value_or(500);
-  FCom.FHubOrderDelay = sv.hubOrderDelay.value_or(2000);
+  // The rest of the file goes in as the suite applies it; a pause line
+  // missing from it gives the link's default.
+  ApplyLinkSettings(sv, FCom, FSession, UnreadLines::Defaults);
+  if (o.stepDelayMs) FCom.FStepDelay = *o.stepDelayMs;
 
   // A device that is missing, busy or not a serial line is told now, by
   // name, rather than as a step that could not be sent.
@@ -156,7 +156,6 @@ int CliLink::Open(const std::string& exeDir) {
     return kExitFailed;
   }
 
-  if (sv.stationAddress) FSession.StationAddress = *sv.stationAddress;
   FSession.RemoteConnection = o.remoteAddress.has_value();
   FSession.RemoteAddress = o.remoteAddress.value_or(-1);
   return kExitOk;
