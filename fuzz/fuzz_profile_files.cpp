@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
 #include "model/Descriptors.h"
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
 
 using namespace verdalo;
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "formats/AtomicFile.h"
+#include "formats/SettingsApply.h"
+#include "formats/SettingsFile.h"
 #include "link/UComunicacion.h"
 #include "link/UComunicacionModbus.h"
-#include "shell/AtomicFile.h"
-#include "shell/SettingsApply.h"
-#include "shell/SettingsFile.h"
 #include "transport/Dispatchers.h"
 #include "transport/UComPort.h"
 

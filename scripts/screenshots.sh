@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${VERDALO_BUILD_DIR:-build}"
-[ -d "$BUILD_DIR" ] || cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+[ -d "$BUILD_DIR" ] || cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERDALO_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" --target verdalo-screenshots
 TOOL="$BUILD_DIR/tools/verdalo-screenshots"
 

@@ -34,14 +34,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/Windows.h"
+#include "formats/SettingsFile.h"
 #include "shell/DemoUnit.h"
 #include "shell/MAIN.h"
-#include "shell/SettingsFile.h"
 #include "shell/uPort.h"
-
-namespace verdalo {
-void RegisterWindows(TMainForm& form);
-}
 
 namespace {
 

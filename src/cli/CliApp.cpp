@@ -7,7 +7,6 @@
 #include "cli/CliConnect.h"
 #include "cli/CliMonitor.h"
 #include "cli/CmdFirmware.h"
-#include "cli/CmdHistory.h"
 #include "cli/CmdProfile.h"
 #include "version/VersionInfo.h"
 
@@ -124,7 +123,6 @@ std::unique_ptr<CLI::App> MakeApp(CommandContext& context) {
   AddConnectCommand(*app, context);
   AddProfileCommands(*app, context);
   AddFirmwareCommand(*app, context);
-  AddHistoryCommand(*app, context);
   for (CommandAdder add : RegisteredCommands()) add(*app, context);
   AddMonitorCommand(*app, context);
   return app;

@@ -8,7 +8,7 @@
 #include "cli/CliLink.h"
 #include "cli/CmdProfileShow.h"
 #include "cli/JsonOutput.h"
-#include "shell/SettingsFile.h"
+#include "formats/SettingsFile.h"
 #include "transport/UComPortPosix.h"
 
 namespace verdalo::cli {

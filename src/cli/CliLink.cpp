@@ -1,7 +1,8 @@
 #include "cli/CliLink.h"
 
 #include "cli/CliConnect.h"
-#include "shell/SettingsFile.h"
+#include "formats/SettingsApply.h"
+#include "formats/SettingsFile.h"
 #include "shell/TrafficLog.h"
 
 namespace verdalo::cli {
@@ -140,11 +141,10 @@ int CliLink::Open(const std::string& exeDir) {
     FErr << "verdalo: bad port settings: " << e.what() << "\n";
     return kExitUsage;
   }
-  if (sv.overhead) FCom.FOverhead = *sv.overhead;
-  if (sv.perUnit) FCom.FPerUnit = *sv.perUnit;
-  FCom.FStepDelay = o.stepDelayMs.value_or(sv.stepDelay.value_or(50));
-  FCom.FOrderDelay = sv.orderDelay.value_or(500);
-  FCom.FHubOrderDelay = sv.hubOrderDelay.value_or(2000);
+  // The rest of the file goes in as the suite applies it; a pause line
+  // missing from it gives the link's default.
+  ApplyLinkSettings(sv, FCom, FSession, UnreadLines::Defaults);
+  if (o.stepDelayMs) FCom.FStepDelay = *o.stepDelayMs;
 
   // A device that is missing, busy or not a serial line is told now, by
   // name, rather than as a step that could not be sent.
@@ -159,7 +159,6 @@ int CliLink::Open(const std::string& exeDir) {
     return kExitFailed;
   }
 
-  if (sv.stationAddress) FSession.StationAddress = *sv.stationAddress;
   FSession.RemoteConnection = o.remoteAddress.has_value();
   FSession.RemoteAddress = o.remoteAddress.value_or(-1);
   return kExitOk;

@@ -13,10 +13,10 @@
 
 #include "cli/CliApp.h"
 #include "cli/JsonOutput.h"
+#include "formats/AtomicFile.h"
 #include "hubdata/HubDataTable.h"
 #include "hubdata/HubRead.h"
 #include "hubdata/QtHubPort.h"
-#include "shell/AtomicFile.h"
 #include "sim/HubTables.h"
 #include "sim/UnitSimulator.h"
 

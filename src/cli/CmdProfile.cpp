@@ -7,7 +7,7 @@
 #include "cli/CliConnect.h"
 #include "cli/CliLink.h"
 #include "cli/CmdProfileShow.h"
-#include "shell/ProfileFiles.h"
+#include "formats/ProfileFiles.h"
 #include "workflows/SendCore.h"
 
 namespace verdalo::cli {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/CliApp.h"
+#include "formats/ProfileFiles.h"
 #include "model/Session.h"
-#include "shell/ProfileFiles.h"
 
 namespace verdalo::cli {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
 #include "model/Descriptors.h"
 #include "model/SluSettings.h"
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
 
 namespace verdalo::editors {
 

@@ -8,8 +8,8 @@
 
 #include "editors/CalibAnaRules.h"
 #include "editors/StepListRun.h"
+#include "link/PortClient.h"
 #include "model/Session.h"
-#include "shell/PortClient.h"
 
 class QFrame;
 class QGroupBox;

@@ -15,8 +15,8 @@
 
 #include "editors/StepListRun.h"
 #include "editors/uStaticTextPopup.h"
+#include "link/PortClient.h"
 #include "model/Session.h"
-#include "shell/PortClient.h"
 
 class QFileDialog;
 class QLabel;

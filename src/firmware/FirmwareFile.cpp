@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
 #include "link/StepCatalogue.h"
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
 
 namespace verdalo {
 

@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "formats/SettingsFile.h"
 #include "link/StepCatalogue.h"
-#include "shell/SettingsFile.h"
 #include "transport/Text.h"
 
 namespace verdalo {

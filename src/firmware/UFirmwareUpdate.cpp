@@ -243,7 +243,7 @@ std::string OpenFirmwareUpdate(TMainForm& form, const std::string& fileName, boo
   if (!FirmwareFileChecksumGood(fileName)) return "ERROR: WRONG CRC IN FILE: " + fileName;
   TAppContext& c = form.Context();
   TSession& session = c.Session();
-  const FirmwareTarget target = MakeFirmwareTarget(fileName, session, hub, &ConnectionImages());
+  const FirmwareTarget target = MakeFirmwareTarget(fileName, session, hub, &c.ConnectionImages());
   auto* window = qobject_cast<TfFirmwareUpdate*>(form.OpenChild("TfFirmwareUpdate"));
   if (!window) return "ERROR: Unable to create FirmwareUpdate form.";
   window->SetTarget(target);

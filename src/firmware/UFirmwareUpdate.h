@@ -14,7 +14,7 @@
 #include <string>
 
 #include "firmware/UAutomUpdateFW.h"
-#include "shell/PortClient.h"
+#include "link/PortClient.h"
 
 namespace verdalo {
 

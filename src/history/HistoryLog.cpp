@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "shell/AtomicFile.h"
+#include "formats/AtomicFile.h"
 
 namespace verdalo::history {
 

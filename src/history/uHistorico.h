@@ -14,8 +14,8 @@
 
 #include "history/HistoryDownload.h"
 #include "history/HistoryLog.h"
+#include "link/PortClient.h"
 #include "model/Session.h"
-#include "shell/PortClient.h"
 
 namespace verdalo {
 

@@ -11,8 +11,8 @@
 
 #include "history/HistoryDownload.h"
 #include "history/HistoryG5.h"
+#include "link/PortClient.h"
 #include "model/Session.h"
-#include "shell/PortClient.h"
 
 namespace verdalo {
 

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "link/PortClient.h"
 #include "monitors/RadioTests.h"
-#include "shell/PortClient.h"
 
 class QPushButton;
 

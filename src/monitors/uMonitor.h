@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
+#include "link/PortClient.h"
 #include "monitors/MonitorRun.h"
 #include "monitors/MonitorVariantRuns.h"
-#include "shell/PortClient.h"
 
 class QCheckBox;
 class QFrame;

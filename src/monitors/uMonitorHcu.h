@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "link/PortClient.h"
 #include "link/USecuenciaModbus.h"
 #include "monitors/MonitorVariantRuns.h"
-#include "shell/PortClient.h"
 
 class QCheckBox;
 class QFrame;

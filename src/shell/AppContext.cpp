@@ -1,15 +1,11 @@
 #include "shell/AppContext.h"
 
 #include "editors/uEnterValue.h"
+#include "formats/SettingsApply.h"
 #include "link/StepCatalogue.h"
 #include "shell/DemoUnit.h"
-#include "shell/SettingsApply.h"
 
 namespace verdalo {
-
-namespace {
-TAppContext* gCurrent = nullptr;
-}  // namespace
 
 TAppContext::TAppContext(IShellHost& shell, QObject* uiContext) : FShell(shell) {
   FDispatcher = std::make_unique<QtDispatcher>(uiContext);
@@ -52,11 +48,9 @@ TAppContext::TAppContext(IShellHost& shell, QObject* uiContext) : FShell(shell) 
   ExeDir = ExeDirOfProcess();
   DataDir = ExeDir;
   ShareDir = SharedDataDir(ExeDir);
-  gCurrent = this;
 }
 
 TAppContext::~TAppContext() {
-  if (gCurrent == this) gCurrent = nullptr;
   // The sequencer and codec go before the port they use; the demo unit last,
   // after the port has let go of its pseudo-terminal.
   FSecuenciaModbus.reset();
@@ -67,8 +61,6 @@ TAppContext::~TAppContext() {
   FPort.reset();
   FDemo.reset();
 }
-
-TAppContext* TAppContext::Current() { return gCurrent; }
 
 TfEnterValue& TAppContext::EnterValue() {
   if (!FEnterValue) FEnterValue = std::make_unique<TfEnterValue>();

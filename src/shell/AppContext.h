@@ -6,8 +6,9 @@
 // other windows read (family, offline flag, monitor sections), and the demo
 // unit when one runs.
 //
-// Every window reaches it through the reference its factory is given, or
-// through TAppContext::Current() where no reference can be passed.
+// Every window reaches it through the reference its factory is given; the
+// session and the setup read at connection are the context's own, so
+// nothing of it is process-wide.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -15,16 +16,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "formats/SettingsFile.h"
 #include "link/ShellHost.h"
 #include "link/UComunicacion.h"
 #include "link/UComunicacionModbus.h"
 #include "link/USecuencia.h"
 #include "link/USecuenciaModbus.h"
 #include "model/Session.h"
-#include "shell/SettingsFile.h"
 #include "transport/Bytes.h"
 #include "transport/QtDispatcher.h"
 #include "transport/UComPort.h"
+#include "workflows/SendCore.h"
 
 namespace verdalo {
 
@@ -47,9 +49,6 @@ class TAppContext {
   TAppContext(const TAppContext&) = delete;
   TAppContext& operator=(const TAppContext&) = delete;
 
-  // The context of the running suite (the last one created and not yet gone).
-  static TAppContext* Current();
-
   IShellHost& Shell() { return FShell; }
   IDispatcher& Dispatcher() { return *FDispatcher; }
   TComPort& Port() { return *FPort; }
@@ -58,7 +57,9 @@ class TAppContext {
   // The register-protocol codec and its sequencer (the hub monitor's link).
   TComunicModbus& ComunicModbus() { return *FComunicModbus; }
   TSecuenciaModbus& SecuenciaModbus() { return *FSecuenciaModbus; }
-  TSession& Session() { return verdalo::Session(); }
+  TSession& Session() { return FSession; }
+  // The setup read at connection (SEND's backup and comparison).
+  TConnectionImages& ConnectionImages() { return FConnectionImages; }
   SettingsFile& Settings() { return FSettings; }
   // The value-entry dialog, made on first use and kept.
   TfEnterValue& EnterValue();
@@ -123,6 +124,8 @@ class TAppContext {
 
  private:
   IShellHost& FShell;
+  TSession FSession;
+  TConnectionImages FConnectionImages;
   std::unique_ptr<QtDispatcher> FDispatcher;
   std::unique_ptr<TComPort> FPort;
   std::unique_ptr<TComunic> FComunic;

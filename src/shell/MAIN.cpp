@@ -29,10 +29,10 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "link/PortClient.h"
 #include "monitors/RssiToolStart.h"
 #include "monitors/UrssiGraph.h"
 #include "shell/AppContext.h"
-#include "shell/PortClient.h"
 #include "shell/ShellRules.h"
 #include "shell/uAbout.h"
 #include "shell/uPort.h"

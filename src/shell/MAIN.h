@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
 #include "link/ShellHost.h"
-#include "shell/ProfileFiles.h"
 #include "transport/Bytes.h"
 
 class QAction;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "shell/AtomicFile.h"
+#include "formats/AtomicFile.h"
 
 namespace verdalo {
 

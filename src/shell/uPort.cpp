@@ -12,10 +12,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "formats/ProfileFiles.h"
 #include "shell/AppContext.h"
 #include "shell/DemoUnit.h"
 #include "shell/PortChoices.h"
-#include "shell/ProfileFiles.h"
 #include "shell/SerialPorts.h"
 #include "shell/ShellRules.h"
 #include "transport/UComPort.h"

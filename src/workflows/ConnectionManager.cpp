@@ -53,7 +53,7 @@ void TConnectionManager::Begin(const std::string& steps, int remoteStation) {
   FShell.ShowConnection("Offline");
   FView.SetSummaryVisible(false);
   FSummary.reset();
-  ConnectionImages().Forget();
+  if (FImages) FImages->Forget();
   FSession.StationAddress = remoteStation >= 0 ? remoteStation : -1;
   FDetectedModel = -1;
   FState = State::Reading;
@@ -139,7 +139,7 @@ void TConnectionManager::ShowSummary(IStepOwner::Summary kind) {
   FSummary = std::move(summary);
   FState = State::Online;
   // The setup as read, before any edit: SEND backs it up and compares with it.
-  ConnectionImages().Take(FSession);
+  if (FImages) FImages->Take(FSession);
 }
 
 void TFieldConnection::Start() { Begin(kFieldConnectSteps, -1); }

@@ -13,6 +13,7 @@
 #include "model/Session.h"
 #include "transport/Bytes.h"
 #include "workflows/ConnectionSummary.h"
+#include "workflows/SendCore.h"
 
 namespace verdalo::workflows {
 
@@ -59,6 +60,9 @@ class TConnectionManager : public IStepOwner {
   ~TConnectionManager() override;
   TConnectionManager(const TConnectionManager&) = delete;
   TConnectionManager& operator=(const TConnectionManager&) = delete;
+
+  // Where the setup read at connection goes (SEND's backup); none by default.
+  void SetConnectionImages(TConnectionImages* images) { FImages = images; }
 
   // A reply routed to the window.
   void PortData(const Bytes& reply);
@@ -107,6 +111,7 @@ class TConnectionManager : public IStepOwner {
 
   TSecuencia& FSeq;
   TSession& FSession;
+  TConnectionImages* FImages = nullptr;
   IShellHost& FShell;
   IConnectionView& FView;
 

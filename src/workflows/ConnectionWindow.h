@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <initializer_list>
 
-#include "shell/PortClient.h"
+#include "link/PortClient.h"
 #include "workflows/ConnectionManager.h"
 
 namespace verdalo {

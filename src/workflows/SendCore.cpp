@@ -11,10 +11,10 @@
 #include <set>
 #include <utility>
 
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
+#include "formats/SettingsFile.h"
 #include "link/StepCatalogueLayout.h"
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
-#include "shell/SettingsFile.h"
 #include "transport/Text.h"
 #include "workflows/SendLists.h"
 
@@ -311,11 +311,6 @@ const ConnectionImage* TConnectionImages::ForHub(const TSession& session) const 
   if (taken_->Image.Hub(10) != session.Image.Hub(10)) return nullptr;
   if (HubSerialEntries(taken_->Image) != HubSerialEntries(session.Image)) return nullptr;
   return &*taken_;
-}
-
-TConnectionImages& ConnectionImages() {
-  static TConnectionImages images;
-  return images;
 }
 
 std::string SafeSerial(const std::vector<int>& entries) {

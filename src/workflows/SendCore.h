@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
 #include "model/Descriptors.h"
 #include "model/Session.h"
 #include "model/UnitImage.h"
-#include "shell/ProfileFiles.h"
 
 namespace verdalo {
 
@@ -105,9 +105,6 @@ class TConnectionImages {
  private:
   std::optional<ConnectionImage> taken_;
 };
-
-// The process-wide instance the windows use.
-TConnectionImages& ConnectionImages();
 
 // The serial number bytes of a field unit (512..519) or a hub (hub 0..7).
 std::vector<int> SluSerialEntries(const UnitImage& image);

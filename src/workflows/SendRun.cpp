@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/SettingsFile.h"
 #include "model/SluSettings.h"
-#include "shell/SettingsFile.h"
 #include "workflows/SendLists.h"
 #include "workflows/StepLists.h"
 

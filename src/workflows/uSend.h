@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "shell/PortClient.h"
+#include "link/PortClient.h"
 #include "workflows/SendRun.h"
 
 namespace verdalo {

@@ -12,7 +12,7 @@
 #include "cli/CmdFirmware.h"
 #include "firmware/FirmwareFixture.h"
 #include "firmware/UAutomUpdateFW.h"
-#include "shell/AtomicFile.h"
+#include "formats/AtomicFile.h"
 #include "sim/UnitSimulator.h"
 
 namespace verdalo::cli {

@@ -23,6 +23,7 @@ struct Result {
 };
 
 Result History(std::vector<std::string> args) {
+  RegisterCommand(&AddHistoryCommand);
   args.insert(args.begin(), "history");
   std::ostringstream out, err;
   const int status = Main(args, kExeDir, out, err);
@@ -39,6 +40,7 @@ TEST(HistoryCommand, RefusesABadCommandLine) {
     EXPECT_EQ(r.status, kExitUsage) << r.err;
   }
   EXPECT_EQ(History({"--help"}).status, kExitOk);
+  RegisterCommand(&AddHistoryCommand);
   std::string error;
   const std::any parsed = ParseOnly(
       {"history", "--port", "demo:20", "--format", "8E1", "--format=xml", "--share", "5%"}, &error);

@@ -12,8 +12,8 @@
 #include "QtApp.h"
 #include "editors/uConfigSlu.h"
 #include "editors/uEnterValue.h"
+#include "formats/ProfileFiles.h"
 #include "model/Descriptors.h"
-#include "shell/ProfileFiles.h"
 #include "sim/Presets.h"
 
 namespace verdalo {

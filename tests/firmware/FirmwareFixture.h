@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "firmware/FirmwareFile.h"
-#include "shell/ProfileFiles.h"
+#include "formats/ProfileFiles.h"
 
 namespace verdalo::testing {
 

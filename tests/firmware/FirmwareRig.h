@@ -11,9 +11,9 @@
 
 #include "firmware/FirmwareFixture.h"
 #include "firmware/UAutomUpdateFW.h"
+#include "formats/AtomicFile.h"
 #include "link/StepCatalogue.h"
 #include "link/USecuencia.h"
-#include "shell/AtomicFile.h"
 #include "sim/UnitSimulator.h"
 #include "transport/Dispatchers.h"
 #include "transport/UComPort.h"

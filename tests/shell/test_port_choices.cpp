@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/TempDir.h"
 #include "shell/PortChoices.h"
-#include "shell/TempDir.h"
 
 namespace verdalo {
 namespace {

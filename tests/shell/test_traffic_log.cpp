@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "shell/TempDir.h"
+#include "formats/TempDir.h"
 #include "shell/TrafficLog.h"
 
 namespace verdalo {

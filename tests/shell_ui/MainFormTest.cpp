@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
+#include "link/PortClient.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
-#include "shell/PortClient.h"
-#include "shell/ProfileFiles.h"
 #include "shell/uPort.h"
 #include "shell/uTerminal.h"
 
@@ -116,6 +116,8 @@ class MainFormTest : public ::testing::Test {
     return QString::fromUtf8(f.readAll()).split('\n');
   }
   QString SettingsPath() const { return dir.path() + "/Data/Config.ini"; }
+  // The session of the suite under test.
+  TSession& Session() { return Form().Context().Session(); }
 
   TMainForm& Form() {
     if (!form) {
@@ -651,7 +653,7 @@ class FileMenuTest : public MainFormTest {
   }
 
   // A classic field unit (model 6) with its descriptor, or a hub.
-  static void ReadFieldUnit(int tableValue) {
+  void ReadFieldUnit(int tableValue) {
     TSession& s = Session();
     for (int a = 512; a <= 715; ++a) s.Image.Set(a, (a * 7) & 0xFF);
     s.Image.Set(522, 6);
@@ -664,7 +666,7 @@ class FileMenuTest : public MainFormTest {
     s.Slu.TxHigh = s.Slu.RxHigh = 4700000;
     s.Slu.TxLow = s.Slu.RxLow = 4500000;
   }
-  static void ReadHub(int tableValue) {
+  void ReadHub(int tableValue) {
     TSession& s = Session();
     for (int a = 0; a <= 127; ++a) s.Image.SetHub(a, a);
     for (int a = 64000; a <= 64511; ++a) s.Image.SetHub(a, tableValue);

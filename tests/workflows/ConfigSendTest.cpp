@@ -6,8 +6,8 @@
 
 #include "editors/uConfigSlu.h"
 #include "editors/uEnterValue.h"
+#include "formats/ProfileFiles.h"
 #include "model/SluSettings.h"
-#include "shell/ProfileFiles.h"
 #include "workflows/test_gui_app.h"
 #include "workflows/test_send_rig.h"
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/ProfileFiles.h"
 #include "model/Descriptors.h"
 #include "model/Session.h"
-#include "shell/ProfileFiles.h"
 #include "sim/Presets.h"
 
 namespace verdalo {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "shell/ProfileFiles.h"
-#include "shell/SettingsFile.h"
+#include "formats/ProfileFiles.h"
+#include "formats/SettingsFile.h"
 #include "workflows/SendCore.h"
 #include "workflows/SendLists.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/ProfileFiles.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
-#include "shell/ProfileFiles.h"
 #include "shell/uPort.h"
 #include "sim/UnitSimulator.h"
 #include "workflows/SendCore.h"
@@ -61,7 +61,7 @@ class SendGuardTest : public ::testing::Test {
       return w;
     });
     form->RegisterWindow("TfSend", [this](TAppContext& ctx, TMainForm&) -> QWidget* {
-      auto* w = new TfSend(ctx.Secuencia(), ctx.Session(), &ConnectionImages());
+      auto* w = new TfSend(ctx.Secuencia(), ctx.Session(), &ctx.ConnectionImages());
       w->Run().SetBackupDirectory(backups.path().toStdString());
       send = w;
       return w;
@@ -87,7 +87,7 @@ class SendGuardTest : public ::testing::Test {
         },
         10000));
     // The window reads the unit; the main window keeps what was read.
-    ConnectionImages().Take(Context().Session());
+    Context().ConnectionImages().Take(Context().Session());
     form->ActiveChild()->close();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->ChildOpen(); }, 2000));
     QApplication::processEvents();

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "formats/ProfileFiles.h"
 #include "link/StepCatalogue.h"
 #include "link/UComunicacion.h"
 #include "link/USecuencia.h"
-#include "shell/ProfileFiles.h"
 #include "sim/UnitSimulator.h"
 #include "transport/Dispatchers.h"
 #include "transport/UComPort.h"

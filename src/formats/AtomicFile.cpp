@@ -1,4 +1,4 @@
-#include "shell/AtomicFile.h"
+#include "formats/AtomicFile.h"
 
 #include <fcntl.h>
 #include <limits.h>

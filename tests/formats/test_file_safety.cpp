@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
-#include "shell/SettingsFile.h"
-#include "shell/TempDir.h"
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
+#include "formats/SettingsFile.h"
+#include "formats/TempDir.h"
 #include "workflows/SendCore.h"
 
 namespace verdalo {

@@ -12,12 +12,9 @@
 #include <string>
 
 #include "Version.h"
+#include "app/Windows.h"
 #include "shell/DemoUnit.h"
 #include "version/VersionInfo.h"
-
-namespace verdalo {
-void RegisterWindows(TMainForm& form);
-}
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/SettingsFile.h"
-#include "shell/TempDir.h"
+#include "formats/SettingsFile.h"
+#include "formats/TempDir.h"
 
 namespace verdalo {
 namespace {

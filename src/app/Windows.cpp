@@ -1,5 +1,7 @@
 // The child windows the suite can open, by class name. A window that is not
 // listed here makes its button say that it is not available yet.
+#include "app/Windows.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <cctype>
@@ -37,23 +39,26 @@ void RegisterWindows(TMainForm& form) {
   // The connection managers start reading the unit as soon as they open.
   form.RegisterWindow("TfEstablecerConexion", [](TAppContext& c, TMainForm&) -> QWidget* {
     auto* w = new TfEstablecerConexion(c.Secuencia(), c.Session(), c.Shell(), c.ShareDir);
+    w->Manager().SetConnectionImages(&c.ConnectionImages());
     w->Start();
     return w;
   });
   form.RegisterWindow("TfHcuEstablecerConexion", [](TAppContext& c, TMainForm&) -> QWidget* {
     auto* w = new TfHcuEstablecerConexion(c.Secuencia(), c.Session(), c.Shell());
+    w->Manager().SetConnectionImages(&c.ConnectionImages());
     w->Start();
     return w;
   });
   // CONNECT while working offline, with no image loaded.
   form.RegisterWindow("TfCreaPerfil", [](TAppContext& c, TMainForm&) -> QWidget* {
     auto* w = new TfCreaPerfil(c.Secuencia(), c.Session(), c.Shell());
+    w->Manager().SetConnectionImages(&c.ConnectionImages());
     w->InitOfflineConnection();
     return w;
   });
   // SEND waits for its button; the setup read at connection is its backup.
   form.RegisterWindow("TfSend", [](TAppContext& c, TMainForm&) -> QWidget* {
-    auto* w = new TfSend(c.Secuencia(), c.Session(), &ConnectionImages());
+    auto* w = new TfSend(c.Secuencia(), c.Session(), &c.ConnectionImages());
     w->SetAskBeforeSending(c.Confirmations);
     return w;
   });
@@ -106,7 +111,7 @@ void RegisterWindows(TMainForm& form) {
     return w;
   });
   form.RegisterWindow("TfSendHcu", [](TAppContext& c, TMainForm&) -> QWidget* {
-    auto* w = new TfSendHcu(c.Secuencia(), c.Session(), &ConnectionImages());
+    auto* w = new TfSendHcu(c.Secuencia(), c.Session(), &c.ConnectionImages());
     w->SetAskBeforeSending(c.Confirmations);
     return w;
   });

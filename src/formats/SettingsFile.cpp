@@ -1,4 +1,4 @@
-#include "shell/SettingsFile.h"
+#include "formats/SettingsFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "shell/AtomicFile.h"
+#include "formats/AtomicFile.h"
 #include "transport/UComPort.h"
 
 namespace verdalo {

@@ -1,4 +1,4 @@
-#include "shell/ProfileFiles.h"
+#include "formats/ProfileFiles.h"
 
 #include <array>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "formats/AtomicFile.h"
 #include "link/UComunicacion.h"
 #include "model/Descriptors.h"
-#include "shell/AtomicFile.h"
 #include "transport/Bytes.h"
 
 namespace verdalo {

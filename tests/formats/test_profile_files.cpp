@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "shell/AtomicFile.h"
-#include "shell/ProfileFiles.h"
-#include "shell/TempDir.h"
+#include "formats/AtomicFile.h"
+#include "formats/ProfileFiles.h"
+#include "formats/TempDir.h"
 
 namespace verdalo {
 namespace {

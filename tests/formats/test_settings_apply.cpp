@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/SettingsApply.h"
+#include "formats/SettingsApply.h"
 #include "transport/Dispatchers.h"
 
 namespace verdalo {
@@ -52,6 +52,38 @@ TEST(ApplySettings, ShippedFileFillsEveryDelay) {
   EXPECT_EQ(link.com.FHubOrderDelay, *r.values.hubOrderDelay);
   EXPECT_EQ(link.modbus.FStepDelay, *r.values.modbusStepDelay);
   EXPECT_EQ(link.session.StationAddress, *r.values.stationAddress);
+}
+
+// The command line and the suite share the applier; they differ only in what
+// an unread pause line leaves: the link's defaults or the value already there.
+TEST(ApplyLinkSettings, UnreadPauseLinesGiveDefaultsOnlyWhenAskedFor) {
+  struct Case {
+    UnreadLines unread;
+    std::optional<int> stepDelay;
+    int step, order, hubOrder;
+  } cases[] = {
+      {UnreadLines::Keep, std::nullopt, 33, 44, 55},
+      {UnreadLines::Defaults, std::nullopt, kDefaultStepDelayMs, kDefaultOrderDelayMs,
+       kDefaultHubOrderDelayMs},
+      {UnreadLines::Keep, 7, 7, 44, 55},
+      {UnreadLines::Defaults, 7, 7, kDefaultOrderDelayMs, kDefaultHubOrderDelayMs},
+  };
+  for (const Case& c : cases) {
+    LinkObjects link;
+    link.com.FStepDelay = 33;
+    link.com.FOrderDelay = 44;
+    link.com.FHubOrderDelay = 55;
+    link.com.FOverhead = 3;
+    link.session.StationAddress = 0x0501;
+    SettingsValues v;
+    v.stepDelay = c.stepDelay;
+    ApplyLinkSettings(v, link.com, link.session, c.unread);
+    EXPECT_EQ(link.com.FStepDelay, c.step);
+    EXPECT_EQ(link.com.FOrderDelay, c.order);
+    EXPECT_EQ(link.com.FHubOrderDelay, c.hubOrder);
+    EXPECT_EQ(link.com.FOverhead, 3);  // no default: an unread line keeps it
+    EXPECT_EQ(link.session.StationAddress, 0x0501);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/SettingsApply.h"
+#include "formats/SettingsApply.h"
 
 #include <stdexcept>
 
@@ -12,6 +12,21 @@ void Put(const std::optional<int>& value, std::int32_t& target) {
 
 }  // namespace
 
+void ApplyLinkSettings(const SettingsValues& v, TComunic& com, TSession& session,
+                       UnreadLines unread) {
+  if (v.stationAddress) session.StationAddress = *v.stationAddress;
+  Put(v.overhead, com.FOverhead);
+  Put(v.perUnit, com.FPerUnit);
+  if (unread == UnreadLines::Defaults) {
+    com.FStepDelay = kDefaultStepDelayMs;
+    com.FOrderDelay = kDefaultOrderDelayMs;
+    com.FHubOrderDelay = kDefaultHubOrderDelayMs;
+  }
+  Put(v.stepDelay, com.FStepDelay);
+  Put(v.orderDelay, com.FOrderDelay);
+  Put(v.hubOrderDelay, com.FHubOrderDelay);
+}
+
 std::string ApplySettings(const SettingsValues& v, TComPort& port, TComunic& com,
                           TComunicModbus& modbus, TSession& session) {
   if (v.portSettings) {
@@ -21,16 +36,11 @@ std::string ApplySettings(const SettingsValues& v, TComPort& port, TComunic& com
       return kSettingsError;
     }
   }
-  if (v.stationAddress) session.StationAddress = *v.stationAddress;
-  Put(v.overhead, com.FOverhead);
-  Put(v.perUnit, com.FPerUnit);
-  Put(v.stepDelay, com.FStepDelay);
-  Put(v.orderDelay, com.FOrderDelay);
+  ApplyLinkSettings(v, com, session);
   Put(v.modbusOverhead, modbus.FOverhead);
   Put(v.modbusPerUnit, modbus.FPerUnit);
   Put(v.modbusStepDelay, modbus.FStepDelay);
   Put(v.modbusSpare, modbus.FSpare);
-  Put(v.hubOrderDelay, com.FHubOrderDelay);
   return {};
 }
 
