@@ -156,7 +156,7 @@ void TfProgramSlu::InitProgramList() {
   FEvents.clear();
   // The port opens again with the current settings on the first request.
   if (FPort && FPort->IsOpen()) FPort->Close();
-  show();
+
   Timer1->start();
   FLoop->start();
   StartPoll();
