@@ -24,6 +24,7 @@
 #include "sim/FrameReader.h"
 #include "sim/HistoryLog.h"
 #include "sim/LiveStatus.h"
+#include "sim/Programs.h"
 
 namespace verdalo::sim {
 
@@ -584,6 +585,7 @@ void UnitSimulator::Impl::AfterWrite(std::uint32_t address, const Bytes& data) {
     return;
   }
   if (!hub) CalibrationWritten(address, data.size());
+  if (!hub) ProgramsWritten(setup.memory, Model(), address, data.size());
   if (data.size() == 1 && data[0] == kPageMarkerByte &&
       ((!hub && address == 1) || (hub && (address == 64639 || address == 64637)))) {
     ++status.pageMarks;

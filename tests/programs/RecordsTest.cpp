@@ -291,3 +291,110 @@ TEST(ProgramLines, OneLinePerProgram) {
 }
 
 }  // namespace
+
+// ---- the simulated unit's programs and the program file listing ----
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "cli/CmdProgramShow.h"
+#include "shell/ProfileFiles.h"
+#include "sim/Programs.h"
+#include "sim/UnitSimulator.h"
+
+namespace {
+
+TEST(SimPrograms, AutonomousStateFollowsTheTable) {
+  struct Case {
+    int model;
+    std::uint32_t record;
+    Byte enabled;
+  };
+  for (const Case& c : {Case{20, 34464, 0x10}, Case{70, 34464, 0x43}, Case{72, 34304, 0x83}}) {
+    SCOPED_TRACE(c.model);
+    sim::UnitMemory m;
+    sim::ProgramsWritten(m, c.model, c.record, 1);
+    EXPECT_FALSE(sim::AnyProgramEnabled(m, c.model));
+    m.Poke(c.record, c.enabled);
+    sim::ProgramsWritten(m, c.model, c.record, 1);
+    if (c.model > 62)
+      EXPECT_EQ(m.Peek(1344), 1);
+    else
+      EXPECT_EQ(m.Peek(1492) & 4, 4);
+    m.Poke(c.record, 0);
+    sim::ProgramsWritten(m, c.model, c.record, 1);
+    if (c.model > 62)
+      EXPECT_EQ(m.Peek(1344), 0);
+    else
+      EXPECT_EQ(m.Peek(1492) & 4, 0);
+  }
+}
+
+std::string TempFolder() {
+  std::string t = (std::filesystem::temp_directory_path() / "vd_pgm_XXXXXX").string();
+  return mkdtemp(t.data()) ? t : std::string();
+}
+
+TEST(ProgramShow, EveryFormatOneLineAProgram) {
+  const std::string dir = TempFolder();
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    int model;
+    ProgramFormat format;
+    Bytes record;
+    const char* line;
+  };
+  const Case cases[] = {
+      {20,
+       ProgramFormat::Weekly,
+       {0x13, 0x41, 6, 0, 18, 30, 255, 255, 6, 3, 232},
+       " 1  on   output 4  days MU  starts 06:00 18:30  time 30 min  volume 1000 pulses"},
+      {70,
+       ProgramFormat::Dated,
+       {0x43, 0x43, 14 * 8 + 1, 158, 0, 100, 0x00, 45},
+       " 1  on   output 3  date 2024-03-14 06:30  time 45 min  volume 100 m3"},
+      {72,
+       ProgramFormat::Generic,
+       {0x82, 3, 0x60, 0xCE, 0x63, 0x1F, 6, 15, 0, 0, 0, 90},
+       " 1  on   output 2  every 3 days  from 2024-03-14 to 2024-12-31  start 06:15  time 90 min"
+       "  volume 0 m3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    TSession s;
+    s.Image.Set(522, c.model);
+    for (int n = 1; n <= ProgramCount(c.format); ++n)
+      WriteRecord(s.Image, c.format, c.model, n, Bytes(RecordSize(c.format, c.model), 0));
+    WriteRecord(s.Image, c.format, c.model, 1, c.record);
+    WriteRecord(s.Image, c.format, c.model, ProgramCount(c.format), c.record);
+    const FileResult saved = SaveSluPrograms(dir + "/p" + std::to_string(c.model) + ".pgm", s);
+    ASSERT_TRUE(saved.ok) << saved.message;
+
+    // What was saved loads back whole, last program included.
+    TSession back;
+    back.Image.Set(522, c.model);
+    ASSERT_TRUE(LoadSluPrograms(saved.path, back).ok);
+    EXPECT_EQ(ReadRecord(back.Image, c.format, c.model, ProgramCount(c.format)), c.record);
+
+    std::ostringstream out, err;
+    cli::ProgramShowOptions o;
+    o.file = saved.path;
+    ASSERT_EQ(cli::RunProgramShow(o, out, err), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string first, line;
+    std::getline(lines, first);
+    int count = 1;
+    while (std::getline(lines, line)) ++count;
+    EXPECT_EQ(first, c.line);
+    EXPECT_EQ(count, ProgramCount(c.format));
+  }
+  std::ostringstream out, err;
+  cli::ProgramShowOptions o;
+  o.file = dir + "/missing.pgm";
+  EXPECT_EQ(cli::RunProgramShow(o, out, err), 2);
+  EXPECT_FALSE(err.str().empty());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
