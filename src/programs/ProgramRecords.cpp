@@ -348,6 +348,14 @@ std::vector<std::string> ProgramLines(const UnitImage& image, int modelCode) {
   for (int n = 1; n <= ProgramCount(format); ++n) {
     const Bytes r = ReadRecord(image, format, modelCode, n);
     std::string line = Number(n) + "  ";
+    bool known = true;
+    const int first = RecordAddress(format, modelCode, n);
+    for (int i = 0; i < RecordSize(format, modelCode); ++i)
+      known = known && image.At(first + i) >= 0;
+    if (!known) {
+      lines.push_back(line + "unknown (not in the image)");
+      continue;
+    }
     switch (format) {
       case ProgramFormat::Weekly: {
         const WeeklyRow row = WeeklyRowOf(r);

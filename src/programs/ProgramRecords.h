@@ -128,6 +128,7 @@ std::vector<std::string> OutputItems(int outputCount);
 std::string DateText(const Date& d);  // "2024-03-14"
 
 // ---- all programs of a table, one line each (the command line's listing) ----
+// A program with a byte the image does not hold reads "unknown".
 std::vector<std::string> ProgramLines(const UnitImage& image, int modelCode);
 
 }  // namespace verdalo::programs

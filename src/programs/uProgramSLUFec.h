@@ -17,6 +17,7 @@
 #include "model/Session.h"
 #include "programs/ProgramLink.h"
 #include "programs/ProgramRecords.h"
+#include "programs/uEditPrgSLUFec.h"
 #include "shell/PortClient.h"
 
 class QLabel;
@@ -25,7 +26,6 @@ class QPushButton;
 namespace verdalo {
 
 class TfEnterValue;
-class TfEditPrgBase;
 class IShellHost;
 
 class TProgramTableList : public QWidget, public IPortClient {

@@ -17,6 +17,7 @@
 
 #include "model/Session.h"
 #include "programs/ProgramLink.h"
+#include "programs/uEditarProgramaSlu.h"
 #include "shell/PortClient.h"
 
 class QLabel;
@@ -29,7 +30,6 @@ namespace verdalo {
 class TfEnterValue;
 class TComPort;
 class IShellHost;
-class TfEditarProgramaSlu;
 
 class TfProgramSlu : public QWidget, public IPortClient {
   Q_OBJECT

@@ -288,6 +288,9 @@ TEST(ProgramLines, OneLinePerProgram) {
             " 2  on   output 3  weekly MWF  from 2024-03-14 to 2024-12-31  start 06:15  time 90 "
             "min  volume 500 pulses");
   EXPECT_EQ(lines[0].substr(0, 7), " 1  off");
+  UnitImage partial;
+  WriteRecord(partial, ProgramFormat::Weekly, 52, 1, Bytes(12, 0));
+  EXPECT_EQ(ProgramLines(partial, 52)[1], " 2  unknown (not in the image)");
 }
 
 }  // namespace
