@@ -98,6 +98,7 @@ TfEditarProgramaSlu::TfEditarProgramaSlu(TSession& session, TfEnterValue& enterV
     sl->addWidget(new QLabel(":", starts), k, 2);
     sl->addWidget(pairs[k][1], k, 3);
   }
+  sl->setColumnStretch(4, 1);  // the hour and minute fields side by side
   top->addWidget(starts);
 
   auto* stop = new QGroupBox(" Stop Condition ", this);

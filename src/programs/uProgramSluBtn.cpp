@@ -41,6 +41,8 @@ TfProgramSluBtn::TfProgramSluBtn(TSession& session, QWidget* parent)
   QFont boldMono = mono;
   boldMono.setBold(true);
   head->setFont(boldMono);
+  // In line with the rows inside the scroll box's frame and margins.
+  head->setContentsMargins(11, 0, 0, 0);
   top->addWidget(head);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
