@@ -25,6 +25,10 @@
 #include "monitors/uRxTestHCU.h"
 #include "monitors/uTxTest.h"
 #include "monitors/uTxTestHCU.h"
+#include "programs/uProgramSLUFec.h"
+#include "programs/uProgramSLUG6STD.h"
+#include "programs/uProgramSlu.h"
+#include "programs/uProgramSluBtn.h"
 #include "shell/AppContext.h"
 #include "shell/MAIN.h"
 #include "workflows/uCreaPerfil.h"
@@ -119,6 +123,28 @@ void RegisterWindows(TMainForm& form) {
   // file and unit.
   form.RegisterWindow("TfFirmwareUpdate", [](TAppContext& c, TMainForm&) -> QWidget* {
     return new TfFirmwareUpdate(c.Comunic(), c.Dispatcher());
+  });
+  // PROGRAM: the table that fits the unit. The lists change the image only,
+  // except the dated and generic ones, which send their table themselves.
+  form.RegisterWindow("TfProgramSlu", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfProgramSlu(c.Secuencia(), c.Session(), c.Shell(), c.EnterValue(), &c.Port());
+    w->InitProgramList();
+    return w;
+  });
+  form.RegisterWindow("TfProgramSluBtn", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TfProgramSluBtn(c.Session());
+    w->InitKeyTable();
+    return w;
+  });
+  form.RegisterWindow("TFProgramSLUFec", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TFProgramSLUFec(c.Secuencia(), c.Session(), c.Shell(), c.EnterValue());
+    w->InitProgramTable();
+    return w;
+  });
+  form.RegisterWindow("TFProgramSLUG6STD", [](TAppContext& c, TMainForm&) -> QWidget* {
+    auto* w = new TFProgramSLUG6STD(c.Secuencia(), c.Session(), c.Shell(), c.EnterValue());
+    w->InitProgramTable();
+    return w;
   });
   // The hub's data tables, read on a port of the window's own with the
   // suite's port settings.

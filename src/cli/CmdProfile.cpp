@@ -7,6 +7,7 @@
 #include "cli/CliConnect.h"
 #include "cli/CliLink.h"
 #include "cli/CmdProfileShow.h"
+#include "cli/CmdProgramShow.h"
 #include "formats/ProfileFiles.h"
 #include "workflows/SendCore.h"
 
@@ -58,12 +59,14 @@ const char* const kProfileFooter =
     "show and diff name a profile's settings: see 'verdalo profile show --help'.";
 const char* const kProgramUsage =
     "Usage: verdalo program save --port DEV [--hub] [OPTIONS] FILE\n"
-    "       verdalo program load --port DEV [--hub] [OPTIONS] FILE";
+    "       verdalo program load --port DEV [--hub] [OPTIONS] FILE\n"
+    "       verdalo program show [--model CODE] FILE";
 const char* const kProgramFooter =
     "As 'verdalo profile', for program files: save writes the unit's program\n"
     "table (a hub's polling table) to exactly FILE; load copies FILE into the\n"
     "setup read and sends it, with a backup first and the read-back checked.\n"
-    "--force and --dry-run and the exit statuses are those of 'verdalo profile'.";
+    "--force and --dry-run and the exit statuses are those of 'verdalo profile'.\n"
+    "show prints a field unit's program file, one program a line.";
 
 // One action (save, apply, load) of `profile` or `program`.
 void AddAction(CLI::App& command, CommandContext& context, bool programs, bool save,
@@ -103,7 +106,9 @@ void AddProfileCommands(CLI::App& app, CommandContext& context) {
   AddProfileShowCommands(*profile, context);
 
   CLI::App* program =
-      app.add_subcommand("program", "save a unit's programs, or load them into a unit (save|load)");
+      app.add_subcommand("program",
+                         "save a unit's programs, load them into a unit, or show a program "
+                         "file (save|load|show)");
   program->require_subcommand(1);
   RefuseUnknownCommands(*program);
   SetHelpLayout(*program, kProgramUsage, kProgramFooter);
@@ -111,6 +116,7 @@ void AddProfileCommands(CLI::App& app, CommandContext& context) {
             kProgramUsage, kProgramFooter);
   AddAction(*program, context, true, false, "load", "send FILE's programs to the unit",
             kProgramUsage, kProgramFooter);
+  AddProgramShowCommand(*program, context);
 }
 
 int RunProfileCommand(const ProfileCommand& c, const std::string& exeDir, std::ostream& out,

@@ -58,6 +58,13 @@ const Format& SluProgramFormat(SluLayout layout) {
   return layout == SluLayout::Classic ? kClassic : kExtended;
 }
 
+// Model 72 keeps 40 programs of 12 bytes from 34304 on: its program file
+// holds the whole table, which neither layout above covers.
+const Format& SluProgramFormat(const TSession& session, SluLayout layout) {
+  static const Format kGeneric = {Block(Area::Slu, 34304, 480), Blank()};
+  return session.ModelCode() == 72 ? kGeneric : SluProgramFormat(layout);
+}
+
 const Format& HcuProgramFormat() {
   static const Format kFormat = {Block(Area::Hub, 64000, 512), Blank()};
   return kFormat;
@@ -344,7 +351,7 @@ std::vector<std::string> HcuProfileLines(const TSession& session) {
 }
 
 std::vector<std::string> SluProgramLines(const TSession& session, SluLayout layout) {
-  return BuildLines(session, SluProgramFormat(layout), {});
+  return BuildLines(session, SluProgramFormat(session, layout), {});
 }
 
 std::vector<std::string> HcuProgramLines(const TSession& session) {
@@ -412,7 +419,7 @@ FileResult MergeHcuProfile(const std::string& path, TSession& session) {
 }
 
 FileResult LoadSluPrograms(const std::string& path, TSession& session) {
-  return LoadTable(path, session, SluProgramFormat(SluLayoutFor(session.ModelCode())),
+  return LoadTable(path, session, SluProgramFormat(session, SluLayoutFor(session.ModelCode())),
                    kLoadProgramsCompleted);
 }
 

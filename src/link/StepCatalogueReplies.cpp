@@ -240,10 +240,9 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
         if (model == 72) return progress("Send Operation Completed", 140);
         return progress("Program (3) Read OK", 135);
       }
-      if (toProgram) {
-        text("Program (3) Read OK");
-        CloseOwnerLater(seq);
-      }
+      if (toProgram) text("Program (3) Read OK");
+      // The generic list closes after its fourth block (838) has been read.
+      if (active == ListWindow::ProgramFec) CloseOwnerLater(seq);
       return;
     }
     case 834:

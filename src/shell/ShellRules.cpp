@@ -78,7 +78,7 @@ std::string MonitorWindowFor(int modelCode) {
 }
 
 PortRoute RouteOf(std::string_view windowName) {
-  static constexpr std::array<std::string_view, 18> kBoth = {"fEstablecerConexion",
+  static constexpr std::array<std::string_view, 20> kBoth = {"fEstablecerConexion",
                                                              "fCreaPerfil",
                                                              "fHcuEstablecerConexion",
                                                              "fMonitor",
@@ -94,11 +94,12 @@ PortRoute RouteOf(std::string_view windowName) {
                                                              "fCalibAna",
                                                              "fCorrigeRegRadio",
                                                              "fProgramSlu",
+                                                             "FProgramSLUFec",
+                                                             "FProgramSLUG6STD",
                                                              "fMonitoreSeep",
                                                              "fConfigHcu"};
-  static constexpr std::array<std::string_view, 5> kDataOnly = {
-      "FHistoricoG5", "FHistoricoG5Esp", "FHistoricoG5ACTIVE", "FProgramSLUFec",
-      "FProgramSLUG6STD"};
+  static constexpr std::array<std::string_view, 3> kDataOnly = {"FHistoricoG5", "FHistoricoG5Esp",
+                                                                "FHistoricoG5ACTIVE"};
   if (std::find(kBoth.begin(), kBoth.end(), windowName) != kBoth.end())
     return PortRoute::DataAndTimeout;
   if (std::find(kDataOnly.begin(), kDataOnly.end(), windowName) != kDataOnly.end())

@@ -7,6 +7,7 @@
 #include "sim/Crc16.h"
 #include "sim/HistoryLog.h"
 #include "sim/LiveStatus.h"
+#include "sim/Programs.h"
 
 namespace verdalo::sim {
 
@@ -216,6 +217,7 @@ void UnitModel::AfterWrite(std::uint32_t address, const Bytes& data) {
     return;
   }
   if (!hub) CalibrationWritten(address, data.size());
+  if (!hub) ProgramsWritten(setup_.memory, Model(), address, data.size());
   if (data.size() == 1 && data[0] == kPageMarkerByte &&
       ((!hub && address == 1) || (hub && (address == 64639 || address == 64637)))) {
     ++status_.pageMarks;

@@ -163,6 +163,16 @@ TEST(CatalogueReplies, SendProgress) {
   EXPECT_TRUE(p.owner.progress.empty());
   EXPECT_EQ(p.owner.texts, (std::vector<std::string>{"Program (1) Sent", "Program (3) Read OK"}));
   EXPECT_EQ(p.owner.closes, 1);
+
+  // The generic list reads a fourth block (838) before it closes.
+  CatalogueFixture g;
+  g.SetModel(72);
+  g.window = ListWindow::ProgramG6Std;
+  g.Start("833,838,0");
+  g.Converse({});
+  EXPECT_EQ(g.owner.texts,
+            (std::vector<std::string>{"Program (3) Read OK", "Program (4) Read OK"}));
+  EXPECT_EQ(g.owner.closes, 1);
 }
 
 TEST(CatalogueReplies, SendStepsReportTheirTextAndProgress) {

@@ -10,7 +10,8 @@ TEST(RouteOf, TableOfWindowNames) {
   EXPECT_EQ(RouteOf("fEstablecerConexion"), PortRoute::DataAndTimeout);
   EXPECT_EQ(RouteOf("fConfigHcu"), PortRoute::DataAndTimeout);
   EXPECT_EQ(RouteOf("fCreaPerfil"), PortRoute::DataAndTimeout);  // the offline window reads too
-  EXPECT_EQ(RouteOf("FProgramSLUG6STD"), PortRoute::DataOnly);
+  EXPECT_EQ(RouteOf("FProgramSLUG6STD"), PortRoute::DataAndTimeout);  // Send gives up
+  EXPECT_EQ(RouteOf("FProgramSLUFec"), PortRoute::DataAndTimeout);
   EXPECT_EQ(RouteOf("FHistoricoG5"), PortRoute::DataOnly);
   EXPECT_EQ(RouteOf("fConfigSlu"), PortRoute::None);  // an editor never talks to a unit
   EXPECT_EQ(RouteOf("fmonitor"), PortRoute::None);    // names are exact
