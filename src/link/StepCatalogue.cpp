@@ -194,8 +194,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 709:
       return r.Order(5, 16, r.S());
     case 710:
-      if (IsG5(model)) return r.Read(640, 11, r.S());
-      if (IsActive(model)) return r.Read(704, 11, r.S());
+      if (const int radio = RadioBlockAddress(model)) return r.Read(radio, kRadioBlockBytes, r.S());
       return r.Skip();
     case 711:
       return IsG5(model) ? r.Read(34800, 10, r.S()) : r.Skip();

@@ -64,6 +64,23 @@ inline bool ModelIn(int model, std::initializer_list<int> codes) {
 inline bool IsG5(int model) { return ModelIn(model, {34, 48, 52, 58}); }
 inline bool IsActive(int model) { return ModelIn(model, {63, 69, 70, 71, 72}); }
 
+// The radio block of a field unit, 11 bytes: band (high nibble) and channel
+// spacing code (low nibble) in its first byte, the high and low ends of the
+// frequency range as 24-bit register values at +2 and +5. The G5 models keep
+// it at 640, the active and G6 STD models at 704, the others have none.
+inline constexpr int kRadioBlockBytes = 11;
+int RadioBlockAddress(int model);  // 640, 704 or 0
+struct RadioBlock {
+  std::int32_t Band = 0;
+  std::int32_t SpacingCode = 0;
+  double ChannelStep = 0.0;  // MHz; 0 for a spacing code without a step
+  // Ends of the range in units of 100 Hz.
+  std::int64_t High = 0;
+  std::int64_t Low = 0;
+};
+// The block at `first` (unknown bytes read as 0).
+RadioBlock DecodeRadioBlock(const UnitImage& image, int first);
+
 // The name the suite shows for a field-unit model code ("ERROR -1" for -1,
 // "Unknown (" code ")" for codes it does not know).
 std::string ModelName(int code);
