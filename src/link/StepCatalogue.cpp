@@ -102,11 +102,6 @@ bool TStepCatalogue::SupportedSlu(int model) {
 
 bool TStepCatalogue::SupportedHub(int model) { return ModelIn(model, {10, 44, 73}); }
 
-IStepOwner& TStepCatalogue::OwnerOf(TSecuencia& seq) {
-  static IStepOwner none;  // for conversations started without an owner
-  return seq.Owner() != nullptr ? *seq.Owner() : none;
-}
-
 void TStepCatalogue::CloseWindow(TSecuencia& seq, bool sayClosed) {
   ClosePort(seq);
   IStepOwner* owner = seq.Owner();
@@ -116,8 +111,9 @@ void TStepCatalogue::CloseWindow(TSecuencia& seq, bool sayClosed) {
     // Only the window that asked is closed, and only if it is still the
     // sequencer's owner (a window that went away has handed that over).
     if (alive.expired() || seq.Owner() != owner) return;
-    if (sayClosed) owner->ShowStatusText("Closed");
-    owner->CloseWindow();
+    const OwnerEvents events(owner);
+    if (sayClosed) events.ShowStatusText("Closed");
+    events.CloseWindow();
   });
 }
 
@@ -127,13 +123,13 @@ void TStepCatalogue::CloseOwnerLater(TSecuencia& seq) {
   std::weak_ptr<bool> alive = FAlive;
   seq.Dispatcher().Post([alive, &seq, owner]() {
     if (alive.expired() || seq.Owner() != owner) return;
-    owner->CloseWindow();
+    OwnerEvents(owner).CloseWindow();
   });
 }
 
 void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
   Request r(seq, FSession);
-  IStepOwner& owner = OwnerOf(seq);
+  const OwnerEvents owner(seq.Owner());
   const int model = FSession.ModelCode();
   // The program steps follow the descriptor's copy of the model code.
   const int program_model = FSession.Slu.ModelCode;

@@ -58,7 +58,7 @@ void TStepCatalogue::ProcessReply(TSecuencia& seq, int step) {
 
 void TStepCatalogue::Reply(TSecuencia& seq, int step) {
   TComunic& com = seq.Com();
-  IStepOwner& owner = OwnerOf(seq);
+  const OwnerEvents owner(seq.Owner());
   IShellHost& shell = seq.Shell();
   UnitImage& image = FSession.Image;
   const int model = FSession.ModelCode();
