@@ -96,9 +96,7 @@ TStepCatalogue::TStepCatalogue(TSession& session)
 
 TStepCatalogue::~TStepCatalogue() = default;
 
-bool TStepCatalogue::SupportedSlu(int model) {
-  return ModelIn(model, {6, 20, 26, 27, 29, 33, 34, 48, 52, 53, 58, 63, 69, 70, 71, 72});
-}
+bool TStepCatalogue::SupportedSlu(int model) { return FindSluModel(model) != nullptr; }
 
 bool TStepCatalogue::SupportedHub(int model) { return ModelIn(model, {10, 44, 73}); }
 

@@ -242,7 +242,10 @@ std::string FourDecimals(double value) {
 bool IsEarlyModel(int model) { return model < 34; }
 bool IsG5ClassicModel(int model) { return IsG5(model); }
 bool IsExtendedLayout(int model) { return model >= 63; }
-bool HasOverPressure(int model) { return ModelIn(model, {34, 48, 52, 53, 58, 63, 69, 70, 72}); }
+bool HasOverPressure(int model) {
+  const SluModel* m = FindSluModel(model);
+  return m != nullptr && m->OverPressure;
+}
 bool ShowsNewSupplies(int model, int version) { return model == 72 && version > 0x15; }
 
 SettingsContext SettingsContext::From(const TSession& session) {
