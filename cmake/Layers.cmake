@@ -2,10 +2,11 @@
 # include only folders of a lower rank (or its own). Folders of one rank do
 # not include each other. A new folder gets a line here.
 #
-#   rank 0  transport, version, hubdata   nothing of the suite
+#   rank 0  transport, version            nothing of the suite
 #   rank 1  model, sim                    the unit image; the simulated unit
 #   rank 2  link                          codec, sequencer, step catalogue
-#   rank 3  formats                       profiles, program files, settings
+#   rank 3  formats, hubdata              profiles, program files, settings;
+#                                         the hub data stack (the link's frame)
 #   rank 4  editors, workflows            value entry and editors; connect, send
 #   rank 5  monitors, programs, history   windows built on the editors
 #   rank 6  shell, rssi_tool              the main window; the diagnostics program
@@ -13,10 +14,10 @@
 #   rank 8  cli                           verdalo
 #   rank 9  app                           Verdalo_Suite's composition root
 set(VERDALO_LAYERS
-  transport=0 version=0 hubdata=0
+  transport=0 version=0
   model=1 sim=1
   link=2
-  formats=3
+  formats=3 hubdata=3
   editors=4 workflows=4
   monitors=5 programs=5 history=5
   shell=6 rssi_tool=6

@@ -1,8 +1,8 @@
 #pragma once
 // The link as the editors' windows use it: a StepList started on the shared
 // sequencer with this object as its owner, replies and timeouts handed on,
-// and the step events the editors care about turned into callbacks. Every
-// other owner event is ignored. Destroying the object gives the sequencer
+// and the step events the editors care about (status line, calibration, the
+// hub editor's polling table) turned into callbacks. Destroying the object gives the sequencer
 // up (a list still running ends and the port closes).
 #include <functional>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace verdalo::editors {
 
-class TStepListRun : public IStepOwner {
+class TStepListRun : public IStatusLineOwner, public ICalibrationOwner, public IHubEditorOwner {
  public:
   TStepListRun(TSecuencia& seq, std::string windowName);
   ~TStepListRun() override;

@@ -16,7 +16,7 @@ namespace verdalo {
 namespace {
 
 // Where a run of byte lines lives in the image.
-enum class Area { Slu, Overflow, Hub };
+using Area = ImageArea;
 
 // One part of a file: header lines, one empty separator line, or a run of
 // byte lines.
@@ -77,30 +77,10 @@ std::size_t LineCount(const Format& format) {
   return n;
 }
 
-int ImageEntry(const TSession& s, Area area, int address) {
-  switch (area) {
-    case Area::Slu:
-      return s.Image.At(address);
-    case Area::Overflow:
-      return s.Image.Overflow(address);
-    case Area::Hub:
-      return s.Image.Hub(address);
-  }
-  return -1;
-}
+int ImageEntry(const TSession& s, Area area, int address) { return s.Image.Entry(area, address); }
 
 void SetImageEntry(TSession& s, Area area, int address, int value) {
-  switch (area) {
-    case Area::Slu:
-      s.Image.Set(address, value);
-      break;
-    case Area::Overflow:
-      s.Image.SetOverflow(address, value);
-      break;
-    case Area::Hub:
-      s.Image.SetHub(address, value);
-      break;
-  }
+  s.Image.SetEntry(area, address, value);
 }
 
 // An image byte as its line: two upper-case hexadecimal digits; an unknown
@@ -248,9 +228,7 @@ std::vector<FileByte> Apply(TSession& s, const std::vector<Write>& writes) {
   for (const Write& w : writes) {
     if (ImageEntry(s, w.area, w.address) == w.value) continue;
     SetImageEntry(s, w.area, w.address, w.value);
-    const FileArea area = w.area == Area::Slu        ? FileArea::Slu
-                          : w.area == Area::Overflow ? FileArea::Overflow
-                                                     : FileArea::Hub;
+    const FileArea area = w.area;
     changed.push_back({area, w.address});
   }
   return changed;

@@ -75,7 +75,7 @@ std::vector<std::string> SluProgramLines(const TSession& session, SluLayout layo
 std::vector<std::string> HcuProgramLines(const TSession& session);
 
 // An image entry a merge or load changed.
-enum class FileArea { Slu, Overflow, Hub };
+using FileArea = ImageArea;
 struct FileByte {
   FileArea area = FileArea::Slu;
   int address = 0;

@@ -14,7 +14,7 @@
 
 namespace verdalo::history {
 
-class HistoryDownload : public IStepOwner {
+class HistoryDownload : public IHistoryOwner {
  public:
   enum class Stage { Idle, Pointers, Frames, Done, Failed };
   struct Events {
@@ -48,11 +48,15 @@ class HistoryDownload : public IStepOwner {
   // (a unit that went silent is not asked for every frame in turn).
   void SetGiveUpAfter(int frames) { giveUpAfter_ = frames < 1 ? 1 : frames; }
 
-  // IStepOwner
+  // IHistoryOwner
   std::string WindowName() const override { return window_; }
   void HistoryPointers(const Bytes& data) override;
   void HistoryWeek(const Bytes& data) override { HistoryFrame(1402, data); }
   void HistoryFrame(int step, const Bytes& data) override;
+  // The download drives its own frames: the catalogue's end-of-area and
+  // next-stage events change nothing here.
+  void HistoryFinished(int /*step*/) override {}
+  void HistoryNextStage() override {}
 
  private:
   void NextFrame();

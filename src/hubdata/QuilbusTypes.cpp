@@ -10,23 +10,13 @@ bool TTramaQuilbus::BuildRequest() {
   ReplyLength = 0;
   if (Func != kQuilbusRead && Func != kQuilbusWrite) return false;
   Length = std::min(Length, kQuilbusMaxData);
+  const bool write = Func == kQuilbusWrite;
+  const quilbus::Frame frame =
+      quilbus::Request(Station, Func, Address, Length, write ? Data.data() : nullptr);
   Raw.fill(0);
-  Raw[0] = static_cast<std::uint8_t>(Station >> 8);
-  Raw[1] = static_cast<std::uint8_t>(Station & 0xFF);
-  Raw[2] = Func;
-  Raw[3] = static_cast<std::uint8_t>((Address >> 8) & 0xFF);
-  Raw[4] = static_cast<std::uint8_t>(Address & 0xFF);
-  Raw[5] = Length;
-  std::size_t n = kQuilbusHeader;
-  if (Func == kQuilbusWrite) {
-    std::memcpy(Raw.data() + n, Data.data(), Length);
-    n += Length;
-    ReplyLength = static_cast<std::uint16_t>(kQuilbusOverhead);
-  } else {
-    ReplyLength = static_cast<std::uint16_t>(Length + kQuilbusOverhead);
-  }
-  PutCrc(Raw.data(), n);
-  RequestLength = static_cast<std::uint16_t>(n + 2);
+  std::copy(frame.begin(), frame.end(), Raw.begin());
+  ReplyLength = static_cast<std::uint16_t>(write ? kQuilbusOverhead : Length + kQuilbusOverhead);
+  RequestLength = static_cast<std::uint16_t>(frame.size());
   return true;
 }
 

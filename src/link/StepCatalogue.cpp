@@ -96,16 +96,9 @@ TStepCatalogue::TStepCatalogue(TSession& session)
 
 TStepCatalogue::~TStepCatalogue() = default;
 
-bool TStepCatalogue::SupportedSlu(int model) {
-  return ModelIn(model, {6, 20, 26, 27, 29, 33, 34, 48, 52, 53, 58, 63, 69, 70, 71, 72});
-}
+bool TStepCatalogue::SupportedSlu(int model) { return FindSluModel(model) != nullptr; }
 
 bool TStepCatalogue::SupportedHub(int model) { return ModelIn(model, {10, 44, 73}); }
-
-IStepOwner& TStepCatalogue::OwnerOf(TSecuencia& seq) {
-  static IStepOwner none;  // for conversations started without an owner
-  return seq.Owner() != nullptr ? *seq.Owner() : none;
-}
 
 void TStepCatalogue::CloseWindow(TSecuencia& seq, bool sayClosed) {
   ClosePort(seq);
@@ -116,8 +109,9 @@ void TStepCatalogue::CloseWindow(TSecuencia& seq, bool sayClosed) {
     // Only the window that asked is closed, and only if it is still the
     // sequencer's owner (a window that went away has handed that over).
     if (alive.expired() || seq.Owner() != owner) return;
-    if (sayClosed) owner->ShowStatusText("Closed");
-    owner->CloseWindow();
+    const OwnerEvents events(owner);
+    if (sayClosed) events.ShowStatusText("Closed");
+    events.CloseWindow();
   });
 }
 
@@ -127,13 +121,13 @@ void TStepCatalogue::CloseOwnerLater(TSecuencia& seq) {
   std::weak_ptr<bool> alive = FAlive;
   seq.Dispatcher().Post([alive, &seq, owner]() {
     if (alive.expired() || seq.Owner() != owner) return;
-    owner->CloseWindow();
+    OwnerEvents(owner).CloseWindow();
   });
 }
 
 void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
   Request r(seq, FSession);
-  IStepOwner& owner = OwnerOf(seq);
+  const OwnerEvents owner(seq.Owner());
   const int model = FSession.ModelCode();
   // The program steps follow the descriptor's copy of the model code.
   const int program_model = FSession.Slu.ModelCode;
@@ -194,8 +188,7 @@ void TStepCatalogue::ExecuteStep(TSecuencia& seq, int step) {
     case 709:
       return r.Order(5, 16, r.S());
     case 710:
-      if (IsG5(model)) return r.Read(640, 11, r.S());
-      if (IsActive(model)) return r.Read(704, 11, r.S());
+      if (const int radio = RadioBlockAddress(model)) return r.Read(radio, kRadioBlockBytes, r.S());
       return r.Skip();
     case 711:
       return IsG5(model) ? r.Read(34800, 10, r.S()) : r.Skip();

@@ -50,8 +50,6 @@ class TStepCatalogue : public IStepCatalogue {
 
  private:
   void Reply(TSecuencia& seq, int step);
-  // The sequencer's owner window, or one that does nothing.
-  static IStepOwner& OwnerOf(TSecuencia& seq);
   // Closes the port, then the owner window 200 ms later; with sayClosed the
   // owner is told "Closed" just before.
   void CloseWindow(TSecuencia& seq, bool sayClosed = false);

@@ -5,23 +5,9 @@
 
 namespace verdalo::layout {
 
-enum class Family { G5Brix, Active, G6Std, Other };
-
-inline Family FamilyOf(int model) {
-  switch (model) {
-    case 52:
-    case 58:
-      return Family::G5Brix;
-    case 63:
-    case 69:
-    case 70:
-      return Family::Active;
-    case 72:
-      return Family::G6Std;
-    default:
-      return Family::Other;
-  }
-}
+// The program layout of a model, from the model table.
+using Family = ProgramLayout;
+inline Family FamilyOf(int model) { return ProgramLayoutOf(model); }
 
 struct Span {
   int Address;

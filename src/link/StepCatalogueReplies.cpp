@@ -58,7 +58,7 @@ void TStepCatalogue::ProcessReply(TSecuencia& seq, int step) {
 
 void TStepCatalogue::Reply(TSecuencia& seq, int step) {
   TComunic& com = seq.Com();
-  IStepOwner& owner = OwnerOf(seq);
+  const OwnerEvents owner(seq.Owner());
   IShellHost& shell = seq.Shell();
   UnitImage& image = FSession.Image;
   const int model = FSession.ModelCode();
@@ -187,8 +187,7 @@ void TStepCatalogue::Reply(TSecuencia& seq, int step) {
       seq.SetStepDelay(seq.StepDelay() + 4000);
       return;
     case 710: {
-      if (IsG5(model)) image.StoreRadio(640, data);
-      if (IsActive(model)) image.StoreRadio(704, data);
+      if (const int radio = RadioBlockAddress(model)) image.StoreRadio(radio, data);
       if (active == ListWindow::Connection || toSend) text("Configuration (3) radio, Read OK");
       return;
     }

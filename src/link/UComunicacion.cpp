@@ -1,43 +1,21 @@
 #include "link/UComunicacion.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
+
+#include "link/QuilbusFrame.h"
 
 namespace verdalo {
 
 namespace {
-
-struct CrcTables {
-  // Low and high byte of the CRC-16/MODBUS register after processing the
-  // single byte i from a zero register.
-  std::array<Byte, 256> low{};
-  std::array<Byte, 256> high{};
-};
-
-constexpr CrcTables MakeTables() {
-  CrcTables t;
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned crc = i;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    t.low[i] = static_cast<Byte>(crc & 0xFF);
-    t.high[i] = static_cast<Byte>(crc >> 8);
-  }
-  return t;
-}
-
-constexpr CrcTables kTables = MakeTables();
 
 // Station (2 bytes), function code and an address of addressBytes bytes,
 // all big-endian.
 Bytes Header(int station, Byte function, int address, int addressBytes) {
   CheckFrameField("Station", station, 0, 0xFFFF);
   CheckFrameField("Address", address, 0, (1 << (8 * addressBytes)) - 1);
-  Bytes f{static_cast<Byte>(station >> 8), static_cast<Byte>(station & 0xFF), function};
-  for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8) {
-    f.push_back(static_cast<Byte>((address >> shift) & 0xFF));
-  }
-  return f;
+  return quilbus::Header(static_cast<std::uint16_t>(station), function,
+                         static_cast<std::uint32_t>(address), addressBytes);
 }
 
 void PutData(Bytes& f, const Bytes& data, int count) {
@@ -64,22 +42,14 @@ TComunic::TComunic(TComPort& port) : TFrameCodec(port) {}
 
 std::uint16_t TFrameCodec::CalcCRC(const Bytes& data, std::size_t len) {
   if (len > data.size()) len = data.size();
-  Byte first = 0xFF;
-  Byte second = 0xFF;
-  for (std::size_t k = 0; k < len; ++k) {
-    const Byte i = data[k] ^ first;
-    first = kTables.low[i] ^ second;
-    second = kTables.high[i];
-  }
-  return static_cast<std::uint16_t>(first * 256 + second);
+  const std::uint16_t crc = quilbus::Crc16Modbus(data.data(), len);
+  return static_cast<std::uint16_t>((crc & 0xFF) << 8 | crc >> 8);
 }
 
 bool TFrameCodec::ReplyGood(const Bytes& reply) { return CalcCRC(reply, reply.size()) == 0; }
 
 void TFrameCodec::Finish(Bytes frame, int replyLength) {
-  const std::uint16_t crc = CalcCRC(frame, frame.size());
-  frame.push_back(static_cast<Byte>(crc >> 8));
-  frame.push_back(static_cast<Byte>(crc & 0xFF));
+  quilbus::AppendCrc(frame);
   FFrame = std::move(frame);
   FReplyLength = replyLength;
   FReply.clear();

@@ -1,11 +1,13 @@
 #pragma once
-// The frame codec of the link: builds request frames, sends them through the
-// serial port, states how many reply bytes to wait for, checks replies with
-// CRC-16/MODBUS and extracts values from the last good reply.
+// The frame codec of the link: builds request frames (the bus frame of
+// QuilbusFrame.h), sends them through the serial port, states how many reply
+// bytes to wait for, checks replies with CRC-16/MODBUS and extracts values
+// from the last good reply.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "link/QuilbusFrame.h"
 #include "transport/Bytes.h"
 #include "transport/UComPort.h"
 
@@ -26,7 +28,7 @@ class TFrameCodec {
   explicit TFrameCodec(TComPort& port) : FPort(port) {}
 
   // The checksum of the first len bytes (len is cut to the data's size),
-  // computed with the two 256-entry tables. The result is the first checksum
+  // (QuilbusFrame.h). The result is the first checksum
   // byte times 256 plus the second, the two bytes in the order a frame
   // carries them; the CRC-16/MODBUS register value is its byte swap.
   static std::uint16_t CalcCRC(const Bytes& data, std::size_t len);
@@ -86,9 +88,9 @@ class TFrameCodec {
 class TComunic : public TFrameCodec {
  public:
   // Function codes of the link.
-  static constexpr Byte kRead = 0x03;
-  static constexpr Byte kWrite = 0x0E;
-  static constexpr Byte kLongWrite = 0x0C;
+  static constexpr Byte kRead = quilbus::kRead;
+  static constexpr Byte kWrite = quilbus::kWrite;
+  static constexpr Byte kLongWrite = quilbus::kLongWrite;
   // Orders are 4-byte writes at this address: code, then a 24-bit parameter.
   static constexpr int kOrderAddress = 0x0500;
 

@@ -40,12 +40,12 @@ void TSecuenciaModbus::RunStep(int step) {
     case 132: {
       ClosePort();
       IStepOwner* window = FCloseOwner != nullptr ? FCloseOwner : FOwner;
-      if (window != nullptr) window->CloseWindow();
+      OwnerEvents(window).CloseWindow();
       break;
     }
     case 138:
     case 139:
-      if (FOwner != nullptr) FOwner->ActionAcknowledged(step);
+      OwnerEvents(FOwner).ActionAcknowledged(step);
       SetIdle();
       ReplyDone();
       break;
@@ -66,7 +66,7 @@ void TSecuenciaModbus::RunStep(int step) {
 
 void TSecuenciaModbus::ProcessReply(int step) {
   // Step 131's registers stay in the codec's FReply for the owner to read.
-  if (step == 150 && FOwner != nullptr) FOwner->ActionAcknowledged(step);
+  if (step == 150) OwnerEvents(FOwner).ActionAcknowledged(step);
 }
 
 }  // namespace verdalo

@@ -45,6 +45,16 @@ double StepForSpacing(int spacing_code) {
   }
 }
 
+// The decoded radio block into the descriptor: transmit and receive share
+// the range.
+void ApplyRadio(const RadioBlock& radio, TSlu& slu) {
+  slu.RadioBand = radio.Band;
+  slu.SpacingCode = radio.SpacingCode;
+  slu.ChannelStep = radio.ChannelStep;
+  slu.TxHigh = slu.RxHigh = radio.High;
+  slu.TxLow = slu.RxLow = radio.Low;
+}
+
 std::string TwoDigits(int v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", v);
@@ -236,12 +246,7 @@ void BuildSluPathB(const UnitImage& image, TSlu& slu, const WarningSink& warn) {
   const int model = slu.ModelCode;
   slu.AnalogResolution = model >= 63 ? 12 : (B(image, 523) >> 4) & 0x0F;
 
-  const int radio = B(image, 640);
-  slu.RadioBand = (radio >> 4) & 0x0F;
-  slu.SpacingCode = radio & 0x0F;
-  slu.ChannelStep = StepForSpacing(slu.SpacingCode);
-  slu.TxHigh = slu.RxHigh = RadioFrequency(Value24(image, 642));
-  slu.TxLow = slu.RxLow = RadioFrequency(Value24(image, 645));
+  ApplyRadio(DecodeRadioBlock(image, 640), slu);
 
   slu.ComPortAvailable = (B(image, model < 63 ? 544 : 580) & 0x10) ? 1 : 0;
 
@@ -305,12 +310,7 @@ void BuildSluPathC(const UnitImage& image, TSlu& slu) {
   slu.Version = static_cast<Byte>(B(image, 520));
   slu.AnalogResolution = 12;
 
-  const int radio = B(image, 704);
-  slu.RadioBand = (radio >> 4) & 0x0F;
-  slu.SpacingCode = radio & 0x0F;
-  slu.ChannelStep = StepForSpacing(slu.SpacingCode);
-  slu.TxHigh = slu.RxHigh = RadioFrequency(Value24(image, 706));
-  slu.TxLow = slu.RxLow = RadioFrequency(Value24(image, 709));
+  ApplyRadio(DecodeRadioBlock(image, 704), slu);
 
   slu.DigitalInputs = slu.RawCounts[0];
   slu.Totalizers = slu.RawCounts[1];
@@ -340,6 +340,23 @@ void BuildSluPathC(const UnitImage& image, TSlu& slu) {
     slu.ProductName = prefix + TwoDigits(slu.Outputs) + TwoDigits(slu.DigitalInputs) +
                       TwoDigits(slu.AnalogInputs);
   }
+}
+
+int RadioBlockAddress(int model) {
+  if (IsG5(model)) return 640;
+  if (IsActive(model)) return 704;
+  return 0;
+}
+
+RadioBlock DecodeRadioBlock(const UnitImage& image, int first) {
+  RadioBlock r;
+  const int head = B(image, first);
+  r.Band = (head >> 4) & 0x0F;
+  r.SpacingCode = head & 0x0F;
+  r.ChannelStep = StepForSpacing(r.SpacingCode);
+  r.High = RadioFrequency(Value24(image, first + 2));
+  r.Low = RadioFrequency(Value24(image, first + 5));
+  return r;
 }
 
 void BuildHcu(const UnitImage& image, THcu& hcu) {

@@ -59,10 +59,74 @@ inline bool ModelIn(int model, std::initializer_list<int> codes) {
   return std::find(codes.begin(), codes.end(), model) != codes.end();
 }
 
+// The field-unit models the suite talks to, one row each: where its radio
+// block lives (the G5 family at 640, the active and G6 STD family at 704),
+// the layout of its program blocks, and whether it has the over-pressure
+// control. Every question about a model family reads this table.
+enum class RadioFamily { None, G5, Active };
+enum class ProgramLayout { G5Brix, Active, G6Std, Other };
+struct SluModel {
+  int Code;
+  RadioFamily Radio;
+  ProgramLayout Programs;
+  bool OverPressure;
+};
+// clang-format off
+inline constexpr SluModel kSluModels[] = {
+    {6,  RadioFamily::None,   ProgramLayout::Other,  false},
+    {20, RadioFamily::None,   ProgramLayout::Other,  false},
+    {26, RadioFamily::None,   ProgramLayout::Other,  false},
+    {27, RadioFamily::None,   ProgramLayout::Other,  false},
+    {29, RadioFamily::None,   ProgramLayout::Other,  false},
+    {33, RadioFamily::None,   ProgramLayout::Other,  false},
+    {34, RadioFamily::G5,     ProgramLayout::Other,  true},
+    {48, RadioFamily::G5,     ProgramLayout::Other,  true},
+    {52, RadioFamily::G5,     ProgramLayout::G5Brix, true},
+    {53, RadioFamily::None,   ProgramLayout::Other,  true},
+    {58, RadioFamily::G5,     ProgramLayout::G5Brix, true},
+    {63, RadioFamily::Active, ProgramLayout::Active, true},
+    {69, RadioFamily::Active, ProgramLayout::Active, true},
+    {70, RadioFamily::Active, ProgramLayout::Active, true},
+    {71, RadioFamily::Active, ProgramLayout::Other,  false},
+    {72, RadioFamily::Active, ProgramLayout::G6Std,  true},
+};
+// clang-format on
+// The row of a model code; null for a model the suite does not talk to.
+constexpr const SluModel* FindSluModel(int model) {
+  for (const SluModel& m : kSluModels)
+    if (m.Code == model) return &m;
+  return nullptr;
+}
+constexpr RadioFamily RadioFamilyOf(int model) {
+  const SluModel* m = FindSluModel(model);
+  return m != nullptr ? m->Radio : RadioFamily::None;
+}
+constexpr ProgramLayout ProgramLayoutOf(int model) {
+  const SluModel* m = FindSluModel(model);
+  return m != nullptr ? m->Programs : ProgramLayout::Other;
+}
+
 // The G5 models, with their radio at 640, and the active and G6 STD models,
 // with theirs at 704.
-inline bool IsG5(int model) { return ModelIn(model, {34, 48, 52, 58}); }
-inline bool IsActive(int model) { return ModelIn(model, {63, 69, 70, 71, 72}); }
+inline bool IsG5(int model) { return RadioFamilyOf(model) == RadioFamily::G5; }
+inline bool IsActive(int model) { return RadioFamilyOf(model) == RadioFamily::Active; }
+
+// The radio block of a field unit, 11 bytes: band (high nibble) and channel
+// spacing code (low nibble) in its first byte, the high and low ends of the
+// frequency range as 24-bit register values at +2 and +5. The G5 models keep
+// it at 640, the active and G6 STD models at 704, the others have none.
+inline constexpr int kRadioBlockBytes = 11;
+int RadioBlockAddress(int model);  // 640, 704 or 0
+struct RadioBlock {
+  std::int32_t Band = 0;
+  std::int32_t SpacingCode = 0;
+  double ChannelStep = 0.0;  // MHz; 0 for a spacing code without a step
+  // Ends of the range in units of 100 Hz.
+  std::int64_t High = 0;
+  std::int64_t Low = 0;
+};
+// The block at `first` (unknown bytes read as 0).
+RadioBlock DecodeRadioBlock(const UnitImage& image, int first);
 
 // The name the suite shows for a field-unit model code ("ERROR -1" for -1,
 // "Unknown (" code ")" for codes it does not know).

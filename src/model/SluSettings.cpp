@@ -9,18 +9,12 @@
 #include <map>
 
 #include "model/Descriptors.h"
+#include "transport/Text.h"
 
 namespace verdalo {
 namespace {
 
 // ---- Texts and numbers ----------------------------------------------------
-
-std::string TrimBlanks(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 // The cleaned text of a selector item line: before "$", before "|", trimmed,
 // without "&".
@@ -81,12 +75,7 @@ int ShiftOf(int mask) {
 int Entry(const UnitImage& image, const SettingField& f) { return FieldEntry(image, f); }
 
 void SetEntry(UnitImage& image, const SettingField& f, int value) {
-  if (f.Area == SettingArea::Overflow)
-    image.SetOverflow(f.Address, value);
-  else if (f.Area == SettingArea::Hub)
-    image.SetHub(f.Address, value);
-  else
-    image.Set(f.Address, value);
+  image.SetEntry(f.Area, f.Address, value);
 }
 
 // The field's value: its bits shifted down (an unknown byte reads 0).
@@ -253,7 +242,10 @@ std::string FourDecimals(double value) {
 bool IsEarlyModel(int model) { return model < 34; }
 bool IsG5ClassicModel(int model) { return IsG5(model); }
 bool IsExtendedLayout(int model) { return model >= 63; }
-bool HasOverPressure(int model) { return ModelIn(model, {34, 48, 52, 53, 58, 63, 69, 70, 72}); }
+bool HasOverPressure(int model) {
+  const SluModel* m = FindSluModel(model);
+  return m != nullptr && m->OverPressure;
+}
 bool ShowsNewSupplies(int model, int version) { return model == 72 && version > 0x15; }
 
 SettingsContext SettingsContext::From(const TSession& session) {
@@ -270,9 +262,7 @@ SettingsContext SettingsContext::From(const TSession& session) {
 }
 
 int FieldEntry(const UnitImage& image, const SettingField& field) {
-  if (field.Area == SettingArea::Hub) return image.Hub(field.Address);
-  return field.Area == SettingArea::Overflow ? image.Overflow(field.Address)
-                                             : image.At(field.Address);
+  return image.Entry(field.Area, field.Address);
 }
 
 bool Setting::Known(const UnitImage& image) const {

@@ -44,7 +44,7 @@ bool ShowsNewSupplies(int model, int version);  // code 72, firmware above 1.5
 // Where a setting's bits live. The overflow table of classic units
 // (34432..34463) has an area of its own in the image.
 // A hub's settings live in the hub area.
-enum class SettingArea { Slu, Overflow, Hub };
+using SettingArea = ImageArea;
 struct SettingField {
   int Address = 0;
   int Mask = 0xFF;  // bits of the byte that belong to the setting

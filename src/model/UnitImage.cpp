@@ -53,6 +53,32 @@ const int* UnitImage::HubEntry(int address) const {
   return const_cast<UnitImage*>(this)->HubEntry(address);
 }
 
+int UnitImage::Entry(ImageArea area, int address) const {
+  switch (area) {
+    case ImageArea::Overflow:
+      return Overflow(address);
+    case ImageArea::Hub:
+      return Hub(address);
+    case ImageArea::Slu:
+      break;
+  }
+  return At(address);
+}
+
+void UnitImage::SetEntry(ImageArea area, int address, int value) {
+  switch (area) {
+    case ImageArea::Overflow:
+      SetOverflow(address, value);
+      return;
+    case ImageArea::Hub:
+      SetHub(address, value);
+      return;
+    case ImageArea::Slu:
+      break;
+  }
+  Set(address, value);
+}
+
 int UnitImage::At(int address) const {
   const int* e = SluEntry(address);
   return e ? *e : -1;

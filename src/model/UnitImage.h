@@ -14,6 +14,12 @@
 
 namespace verdalo {
 
+// Which array of the image an address names: the field unit's areas, its
+// overflow table (whose addresses fall inside the program area, so it must be
+// told apart), or the hub's areas. Every user of image addresses (settings,
+// send spans, profile files) says where a byte lives with this.
+enum class ImageArea { Slu, Overflow, Hub };
+
 class UnitImage {
  public:
   // SLU areas.
@@ -48,6 +54,10 @@ class UnitImage {
   // HCU entry by address (configuration, status or polling table).
   int Hub(int address) const;
   void SetHub(int address, int value);
+
+  // The entry of an address in the given area, and its change.
+  int Entry(ImageArea area, int address) const;
+  void SetEntry(ImageArea area, int address, int value);
 
   // The five marking-unknown operations.
   void MarkSluConfigUnknown();   // 512..650

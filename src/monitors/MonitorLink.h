@@ -27,7 +27,7 @@ struct MonitorHooks {
   std::function<OwnerWrite(int n)> UserTotalizerPayload;
 };
 
-class TSequencerMonitorLink : public IMonitorLink, public IStepOwner {
+class TSequencerMonitorLink : public IMonitorLink, public IMonitorOwner {
  public:
   // tag: which display the status poll refreshes (1 field-unit monitor).
   TSequencerMonitorLink(TSecuencia& seq, std::string windowName, int tag, MonitorHooks hooks);
@@ -46,7 +46,7 @@ class TSequencerMonitorLink : public IMonitorLink, public IStepOwner {
   void PortTimeout();
   bool Owning() const { return FSeq.Owner() == this; }
 
-  // IStepOwner.
+  // IMonitorOwner.
   std::string WindowName() const override { return FWindowName; }
   int Tag() const override { return FTag; }
   void RefreshFromImage() override;

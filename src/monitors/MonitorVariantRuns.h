@@ -97,7 +97,7 @@ class THubMonitorRun {
 
  private:
   // Stands in as the register-protocol sequencer's owner.
-  class ClockOwner : public IStepOwner {
+  class ClockOwner : public IActionOwner {
    public:
     explicit ClockOwner(THubMonitorRun& run) : FRun(run) {}
     std::string WindowName() const override { return kWindowName; }

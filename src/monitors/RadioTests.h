@@ -35,7 +35,7 @@ struct RadioTestHooks {
   std::function<void(int)> RxLevel;               // the receive test's level byte
 };
 
-class TRadioTestRun : public IStepOwner {
+class TRadioTestRun : public IRadioTestOwner {
  public:
   TRadioTestRun(TSecuencia& seq, const RadioTestKind& kind, RadioTestHooks hooks);
   // A test whose switch-off never ran sends it anyway (without an owner).
@@ -59,7 +59,7 @@ class TRadioTestRun : public IStepOwner {
   // Receive test: reads the level once when ready and not closing.
   void PollLevel();
 
-  // IStepOwner.
+  // IRadioTestOwner.
   std::string WindowName() const override { return FKind.WindowName; }
   void ShowStatusText(const std::string& text) override;
   void CloseWindow() override;

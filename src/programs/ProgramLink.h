@@ -21,7 +21,7 @@ struct ProgramLinkHooks {
   std::function<void(bool finished, const std::string& reason)> Ended;
 };
 
-class TProgramLink : public IStepOwner {
+class TProgramLink : public IProgramOwner {
  public:
   TProgramLink(TSecuencia& seq, std::string windowName, int tag, ListWindow window,
                ProgramLinkHooks hooks);

@@ -1,6 +1,6 @@
 #include "rssi_tool/ToolRequests.h"
 
-#include "hubdata/QuilbusTypes.h"
+#include "link/QuilbusFrame.h"
 #include "rssi_tool/ToolTables.h"
 
 namespace verdalo::rssi {
@@ -17,11 +17,23 @@ bool Address16(const std::string& text, const char* what, std::uint16_t* out, st
   return true;
 }
 
-ToolRequest FromFrame(int kind, const hubdata::TTramaQuilbus& frame) {
+// A read asks for count bytes (the reply carries them); a write carries them
+// and its reply has none.
+ToolRequest Read(int kind, std::uint16_t unit, std::uint16_t address, std::size_t count) {
   ToolRequest r;
   r.kind = kind;
-  r.bytes.assign(frame.Raw.begin(), frame.Raw.begin() + frame.RequestLength);
-  r.expected = frame.ReplyLength;
+  r.bytes = quilbus::Request(unit, quilbus::kRead, address, static_cast<std::uint8_t>(count));
+  r.expected = count + quilbus::kOverhead;
+  return r;
+}
+
+ToolRequest Write(int kind, std::uint16_t unit, std::uint16_t address, const Byte* data,
+                  std::size_t count) {
+  ToolRequest r;
+  r.kind = kind;
+  r.bytes =
+      quilbus::Request(unit, quilbus::kWrite, address, static_cast<std::uint8_t>(count), data);
+  r.expected = quilbus::kOverhead;
   return r;
 }
 
@@ -42,13 +54,13 @@ bool BlockFields(const TMemoryTable& table, std::uint16_t* unit, std::uint16_t* 
 
 }  // namespace
 
-std::size_t MaxBlockBytes() { return hubdata::kQuilbusMaxData; }
+std::size_t MaxBlockBytes() { return quilbus::kMaxData; }
 
 std::optional<ToolRequest> BlockReadRequest(const TMemoryTable& table, std::string* error) {
   std::uint16_t unit = 0, base = 0;
   std::size_t count = 0;
   if (!BlockFields(table, &unit, &base, &count, error)) return std::nullopt;
-  return FromFrame(kBlockRead, hubdata::QuilbusReadRequest(unit, base, count));
+  return Read(kBlockRead, unit, base, count);
 }
 
 std::optional<ToolRequest> BlockWriteRequest(const TMemoryTable& table, std::string* error) {
@@ -57,8 +69,7 @@ std::optional<ToolRequest> BlockWriteRequest(const TMemoryTable& table, std::str
   if (!BlockFields(table, &unit, &base, &count, error)) return std::nullopt;
   const std::optional<Bytes> data = table.BlockWriteData(error);
   if (!data) return std::nullopt;
-  return FromFrame(kBlockWrite,
-                   hubdata::QuilbusWriteRequest(unit, base, data->data(), data->size()));
+  return Write(kBlockWrite, unit, base, data->data(), data->size());
 }
 
 std::optional<ToolRequest> OrderRequest(const std::string& unitText,
@@ -70,11 +81,11 @@ std::optional<ToolRequest> OrderRequest(const std::string& unitText,
     return std::nullopt;
   const Byte data[4] = {static_cast<Byte>(number & 0xFF), static_cast<Byte>((value >> 16) & 0xFF),
                         static_cast<Byte>((value >> 8) & 0xFF), static_cast<Byte>(value & 0xFF)};
-  return FromFrame(kOrderWrite, hubdata::QuilbusWriteRequest(unit, reg, data, 4));
+  return Write(kOrderWrite, unit, reg, data, 4);
 }
 
 bool ReplyChecksumOk(const Bytes& reply) {
-  return reply.size() >= 3 && hubdata::CrcMatches(reply.data(), reply.size());
+  return reply.size() >= 3 && quilbus::CrcMatches(reply.data(), reply.size());
 }
 
 Bytes ReplyData(const Bytes& reply, std::size_t count) {

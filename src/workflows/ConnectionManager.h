@@ -43,7 +43,7 @@ inline constexpr char kCancelledText[] = "Cancelled: the port is closed";
 // The progress line under the status: "Reading 5 of 11".
 std::string ProgressText(int done, int total);
 
-class TConnectionManager : public IStepOwner {
+class TConnectionManager : public IConnectionOwner {
  public:
   enum class State {
     Offline,   // not started

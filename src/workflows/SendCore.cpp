@@ -79,7 +79,7 @@ std::vector<ImageSpan> StepWrites(int step, int m) {
     case 823:
       return {SluSpan(layout::ProgramWrite(step - 820, m))};
     case 824:
-      return {{ImageArea::SluOverflow, 34432, 32}};
+      return {{ImageArea::Overflow, 34432, 32}};
     case 835:
       return {{ImageArea::Slu, 580, 4}};
     case 836:
@@ -114,12 +114,12 @@ std::vector<ImageSpan> StepReadBack(int step, int m) {
     case 833:
       return {SluSpan(layout::ProgramRead(step - 830, m, true))};
     case 834:
-      return {{ImageArea::SluOverflow, 34432, 32}};
+      return {{ImageArea::Overflow, 34432, 32}};
     case 838:
       return {{ImageArea::Slu, 34664, 120}};
     case 710:
-      if (layout::IsG5(m)) return {{ImageArea::Slu, 640, 11}};
-      if (layout::IsActive(m)) return {{ImageArea::Slu, 704, 11}};
+      if (const int radio = RadioBlockAddress(m))
+        return {{ImageArea::Slu, radio, kRadioBlockBytes}};
       return {};
     case 711:
       if (layout::IsG5(m)) return {{ImageArea::Slu, 34800, 10}};
@@ -171,18 +171,6 @@ std::vector<ImageSpan> ListReadBack(const std::string& steps, int model) {
   return ListSpans(steps, model, StepReadBack);
 }
 
-int ImageEntry(const UnitImage& image, ImageArea area, int address) {
-  switch (area) {
-    case ImageArea::Slu:
-      return image.At(address);
-    case ImageArea::SluOverflow:
-      return image.Overflow(address);
-    case ImageArea::Hub:
-      return image.Hub(address);
-  }
-  return -1;
-}
-
 std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSession& session,
                               bool hub) {
   const int model = hub ? session.HubModelCode() : session.ModelCode();
@@ -191,9 +179,7 @@ std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSessi
   const std::set<Cell> sent = Cells(ListWrites(steps, model));
   std::set<Cell> unsent;
   for (const FileByte& b : changed) {
-    const ImageArea area = b.area == FileArea::Slu        ? ImageArea::Slu
-                           : b.area == FileArea::Overflow ? ImageArea::SluOverflow
-                                                          : ImageArea::Hub;
+    const ImageArea area = b.area;
     if ((area == ImageArea::Hub) != hub) continue;
     if (!sent.count({area, b.address})) unsent.insert({area, b.address});
   }
@@ -211,14 +197,14 @@ std::vector<ImageSpan> UnknownWrites(const std::string& steps, int model, const 
   std::set<Cell> unknown;
   for (const auto& span : ListWrites(steps, model))
     for (int a = span.First; a < span.First + span.Count; ++a)
-      if (ImageEntry(image, span.Area, a) < 0) unknown.insert({span.Area, a});
+      if (image.Entry(span.Area, a) < 0) unknown.insert({span.Area, a});
   return Spans(unknown);
 }
 
 std::string DescribeSpan(const ImageSpan& span) {
   std::string name;
   switch (span.Area) {
-    case ImageArea::SluOverflow:
+    case ImageArea::Overflow:
       name = "overflow table";
       break;
     case ImageArea::Hub:
@@ -256,7 +242,7 @@ std::vector<ImageSpan> ChangedWrites(const std::string& steps, int model, const 
   std::set<Cell> changed;
   for (const auto& span : ListWrites(steps, model))
     for (int a = span.First; a < span.First + span.Count; ++a)
-      if (WireByte(ImageEntry(before, span.Area, a)) != WireByte(ImageEntry(now, span.Area, a)))
+      if (WireByte(before.Entry(span.Area, a)) != WireByte(now.Entry(span.Area, a)))
         changed.insert({span.Area, a});
   return Spans(changed);
 }
@@ -275,8 +261,8 @@ std::vector<ReadBackMismatch> CompareReadBack(const std::string& steps, int mode
   for (const auto& span : ListWrites(steps, model)) {
     for (int a = span.First; a < span.First + span.Count; ++a) {
       if (!read.count({span.Area, a})) continue;
-      const int s = WireByte(ImageEntry(sent, span.Area, a));
-      const int r = ImageEntry(readBack, span.Area, a);
+      const int s = WireByte(sent.Entry(span.Area, a));
+      const int r = readBack.Entry(span.Area, a);
       if (r != s) out.push_back({span.Area, a, s, r});
     }
   }

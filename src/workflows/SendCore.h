@@ -16,10 +16,6 @@
 
 namespace verdalo {
 
-// Which array of the image a range of addresses lives in. The SLU overflow
-// area shares its addresses with the program area and must be told apart.
-enum class ImageArea { Slu, SluOverflow, Hub };
-
 struct ImageSpan {
   ImageArea Area = ImageArea::Slu;
   int First = 0;
@@ -47,9 +43,6 @@ std::vector<ImageSpan> ListReadBack(const std::string& steps, int model);
 // everything changed is sent, else a sentence naming it.
 std::string UnsentChangesText(const std::vector<FileByte>& changed, const TSession& session,
                               bool hub);
-
-// One image entry of an area.
-int ImageEntry(const UnitImage& image, ImageArea area, int address);
 
 // The bytes the list would write that are unknown in the image, as spans of
 // consecutive addresses. A send with any of them must not start: the unit

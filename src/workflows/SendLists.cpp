@@ -4,12 +4,6 @@
 
 namespace verdalo {
 
-namespace {
-
-bool ReadsRadioBack(int m) { return IsG5(m) || IsActive(m); }
-
-}  // namespace
-
 std::string SluSendSteps(int m) {
   std::string steps;
   if (m >= 69) {
@@ -24,7 +18,7 @@ std::string SluSendSteps(int m) {
   if (IsG5(m)) steps += "818,819,";
   if (m == 27) steps += "835,";
   steps += "825,826,827,828,829,830,";
-  if (ReadsRadioBack(m)) steps += "710,";
+  if (RadioBlockAddress(m) != 0) steps += "710,";
   steps += "831,832,833,";
   if (m == 72) steps += "838,";
   if (m < 63) steps += "834,";

@@ -93,7 +93,7 @@ std::vector<std::string> TSendRun::PendingSettingChanges() const {
   std::vector<SettingSpan> spans;
   for (const ImageSpan& w : ListWrites(CurrentSteps(), Model())) {
     if (w.Area == ImageArea::Hub || w.Count <= 0) continue;
-    spans.push_back({w.Area == ImageArea::SluOverflow ? SettingArea::Overflow : SettingArea::Slu,
+    spans.push_back({w.Area == ImageArea::Overflow ? SettingArea::Overflow : SettingArea::Slu,
                      w.First, w.First + w.Count - 1});
   }
   std::vector<std::string> lines;

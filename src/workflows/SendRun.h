@@ -57,7 +57,7 @@ class ISendView {
 using BackupWriter =
     std::function<std::string(const std::string& path, const ConnectionImage& image, bool hub)>;
 
-class TSendRun : public IStepOwner {
+class TSendRun : public ISendOwner {
  public:
   enum class Kind { Slu, Hub };
   static constexpr int kHubStepDelay = 1000;
@@ -134,7 +134,7 @@ class TSendRun : public IStepOwner {
   // What a send that stopped after writing began tells the user.
   std::string HalfWrittenText() const;
 
-  // IStepOwner.
+  // ISendOwner.
   std::string WindowName() const override { return kind_ == Kind::Hub ? "fSendHcu" : "fSend"; }
   void ShowStatusText(const std::string& text) override;
   void ShowProgress(int width) override;

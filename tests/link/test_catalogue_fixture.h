@@ -33,7 +33,7 @@ struct FakeShell : IShellHost {
   std::string active;
 };
 
-struct FakeOwner : IStepOwner {
+struct FakeOwner : IConnectionOwner, ISendOwner, IMonitorOwner, IClosingOwner, IHistoryOwner {
   std::string WindowName() const override { return name; }
   void ShowStatusText(const std::string& t) override { texts.push_back(t); }
   void ShowProgress(int w) override { progress.push_back(w); }
@@ -48,6 +48,9 @@ struct FakeOwner : IStepOwner {
   void CloseWindow() override { ++closes; }
   void HistoryFrame(int step, const Bytes& data) override { frames.push_back({step, data}); }
   void HistoryFinished(int step) override { finished.push_back(step); }
+  void HistoryPointers(const Bytes&) override {}
+  void HistoryWeek(const Bytes&) override {}
+  void HistoryNextStage() override {}
 
   std::string name;
   int tag = 0;

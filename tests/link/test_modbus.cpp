@@ -57,7 +57,7 @@ TEST(ModbusFrames, FieldsThatDoNotFitAreRefused) {
   EXPECT_TRUE(com.Idle());
 }
 
-class RecordingOwner : public IStepOwner {
+class RecordingOwner : public IActionOwner, public IClosingOwner {
  public:
   void ActionAcknowledged(int step) override { acks.push_back(step); }
   void CloseWindow() override { ++closes; }

@@ -54,7 +54,7 @@ TEST(SendCore, WrittenBytesByModel) {
   EXPECT_EQ(ListWrites(SluSendSteps(20), 20),
             (std::vector<ImageSpan>{{ImageArea::Slu, 592, 47},
                                     {ImageArea::Slu, 34464, 264},
-                                    {ImageArea::SluOverflow, 34432, 32}}));
+                                    {ImageArea::Overflow, 34432, 32}}));
   // Model 52: configuration, the hardware bytes, programs short of one byte,
   // over-pressure.
   EXPECT_EQ(ListWrites(SluSendSteps(52), 52),
@@ -62,7 +62,7 @@ TEST(SendCore, WrittenBytesByModel) {
                                     {ImageArea::Slu, 592, 47},
                                     {ImageArea::Slu, 34464, 287},
                                     {ImageArea::Slu, 34800, 10},
-                                    {ImageArea::SluOverflow, 34432, 32}}));
+                                    {ImageArea::Overflow, 34432, 32}}));
   // Model 72: long configuration write, five program blocks back to back.
   EXPECT_EQ(ListWrites(SluSendSteps(72), 72),
             (std::vector<ImageSpan>{{ImageArea::Slu, 589, 114}, {ImageArea::Slu, 34304, 480}}));
@@ -112,7 +112,7 @@ TEST(SendCore, ReadBackComparesWhatWasWrittenAndReadAgain) {
   EXPECT_EQ(diff[0].Area, ImageArea::Slu);
   EXPECT_EQ(diff[0].Address, 34726);
   EXPECT_EQ(diff[0].ReadBack, -1);
-  EXPECT_EQ(diff[1].Area, ImageArea::SluOverflow);
+  EXPECT_EQ(diff[1].Area, ImageArea::Overflow);
   EXPECT_EQ(diff[1].Sent, 0x22);
   EXPECT_EQ(diff[1].ReadBack, 7);
 }

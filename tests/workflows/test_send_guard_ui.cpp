@@ -170,7 +170,7 @@ TEST_F(SendGuardTest, ActionsThatChangeTheImageOrCloseThePortAreRefusedDuringASe
   // The unit holds what was sent: its address bytes among them, never 0xFF.
   for (const auto& span : ListWrites(send->Run().Steps(), 20))
     for (int a = span.First; a < span.First + span.Count; ++a)
-      ASSERT_EQ(unit.Peek(static_cast<std::uint32_t>(a)), ImageEntry(sent, span.Area, a) & 0xFF)
+      ASSERT_EQ(unit.Peek(static_cast<std::uint32_t>(a)), sent.Entry(span.Area, a) & 0xFF)
           << "address " << a;
   // Once the send is over the same actions work again.
   form->CloseAll1->trigger();

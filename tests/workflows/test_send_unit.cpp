@@ -32,7 +32,7 @@ void ExpectUnitHolds(const SendRig& rig, const std::string& steps, int model,
                      const UnitImage& sent) {
   for (const auto& span : ListWrites(steps, model))
     for (int a = span.First; a < span.First + span.Count; ++a)
-      ASSERT_EQ(rig.unit.Peek(static_cast<std::uint32_t>(a)), ImageEntry(sent, span.Area, a) & 0xFF)
+      ASSERT_EQ(rig.unit.Peek(static_cast<std::uint32_t>(a)), sent.Entry(span.Area, a) & 0xFF)
           << "address " << a;
 }
 

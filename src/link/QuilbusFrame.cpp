@@ -1,12 +1,12 @@
-#include "hubdata/QuilBusConsts.h"
+#include "link/QuilbusFrame.h"
 
 #include <array>
 
-namespace verdalo::hubdata {
+namespace verdalo::quilbus {
 namespace {
 
-// TableLow[i] / TableHigh[i]: low and high byte of the CRC register after
-// processing byte i from a zero register.
+// low[i] / high[i]: low and high byte of the CRC register after processing
+// byte i from a zero register.
 struct CrcTables {
   std::array<std::uint8_t, 256> low{};
   std::array<std::uint8_t, 256> high{};
@@ -44,10 +44,35 @@ void PutCrc(std::uint8_t* data, std::size_t length) {
   data[length + 1] = static_cast<std::uint8_t>(crc >> 8);
 }
 
+void AppendCrc(Frame& frame) {
+  const std::size_t n = frame.size();
+  frame.resize(n + 2);
+  PutCrc(frame.data(), n);
+}
+
 bool CrcMatches(const std::uint8_t* data, std::size_t length) {
   if (length < 3) return false;
   const std::uint16_t crc = Crc16Modbus(data, length - 2);
   return data[length - 2] == (crc & 0xFF) && data[length - 1] == (crc >> 8);
 }
 
-}  // namespace verdalo::hubdata
+Frame Header(std::uint16_t station, std::uint8_t function, std::uint32_t address,
+             int addressBytes) {
+  Frame f{static_cast<std::uint8_t>(station >> 8), static_cast<std::uint8_t>(station & 0xFF),
+          function};
+  for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8) {
+    f.push_back(static_cast<std::uint8_t>((address >> shift) & 0xFF));
+  }
+  return f;
+}
+
+Frame Request(std::uint16_t station, std::uint8_t function, std::uint32_t address,
+              std::uint8_t count, const std::uint8_t* data, int addressBytes) {
+  Frame f = Header(station, function, address, addressBytes);
+  f.push_back(count);
+  if (data != nullptr) f.insert(f.end(), data, data + count);
+  AppendCrc(f);
+  return f;
+}
+
+}  // namespace verdalo::quilbus
