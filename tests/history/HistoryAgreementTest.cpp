@@ -208,6 +208,10 @@ TEST(HistoryWindowAndCommand, ExportTheSameEventsOverAFaultyLine) {
     rates.drop = 0.03;
     rates.corrupt = 0.03;
     unit.SetFaultRates(rates, 11);
+    // Whatever the draw, the window's first frames meet a drop and a
+    // corruption.
+    unit.FailExchange(2, sim::FaultKind::Drop);
+    unit.FailExchange(4, sim::FaultKind::Corrupt);
 
     const fs::path fromWindow = dir / ("window_" + std::to_string(k.model) + "." + k.format);
     WindowExport(unit, k.model, k.sliderPosition, k.silentHalfWay, fromWindow);
