@@ -105,7 +105,7 @@ int RunHistoryCommand(const HistoryCommand& c, const std::string& exeDir, std::o
         gaps.push_back("day " + std::to_string(d + 1));
         continue;
       }
-      content += G5DayCsv(week[d]->DateText(), *block);
+      content += G5DayCsv(ShortDateText(*week[d]), *block);
     }
   } else {
     const bool active = kind == HistoryKind::Active;

@@ -1,5 +1,7 @@
 #include "history/HistoryG5.h"
 
+#include <QDate>
+#include <QLocale>
 #include <cmath>
 #include <cstdio>
 
@@ -110,6 +112,12 @@ std::string AnalogCell(const std::array<std::optional<int>, 4>& a) {
 
 std::string OutputCell(const std::optional<std::uint16_t>& w) {
   return w ? "O:" + Bits(*w, 16) + "b" : "--------";
+}
+
+std::string ShortDateText(const Stamp& date) {
+  return QLocale()
+      .toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat)
+      .toStdString();
 }
 
 std::string G5DayCsv(const std::string& dateText, const std::array<HourRecord, 24>& hours) {

@@ -52,6 +52,9 @@ std::string AnalogCell(const std::array<std::optional<int>, 4>& a);
 std::string OutputCell(const std::optional<std::uint16_t>& w);  // "O:...b" or "--------"
 std::string Bits(unsigned value, int width);                    // most significant first
 
+// A day's date as the week view shows it and its CSV rows carry it: the
+// system's short date format.
+std::string ShortDateText(const Stamp& date);
 // CSV lines of one day, each field followed by ";".
 std::string G5DayCsv(const std::string& dateText, const std::array<HourRecord, 24>& hours);
 

@@ -92,7 +92,7 @@ void TFHistoricoG5::PortTimeout() { FSeq.ReplyTimedOut(); }
 QString TFHistoricoG5::DateText(int d) const {
   const auto& s = FWeek[static_cast<std::size_t>(d)];
   if (!s) return "-----------";
-  return QLocale().toString(QDate(s->year, s->month, s->day), QLocale::ShortFormat);
+  return QString::fromStdString(ShortDateText(*s));
 }
 
 void TFHistoricoG5::ReadIndex() {
