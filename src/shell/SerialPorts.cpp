@@ -148,7 +148,9 @@ std::vector<SerialPortInfo> ListSerialPorts(const SerialPortScan& scan) {
     const fs::path device = (it->path().parent_path() / target).lexically_normal();
     links[device.string()].push_back(it->path().string());
   }
-  for (auto& [device, names] : links) {
+  for (auto& link : links) {
+    const std::string& device = link.first;
+    std::vector<std::string>& names = link.second;
     std::sort(names.begin(), names.end());
     auto found = std::find_if(ports.begin(), ports.end(),
                               [&device](const SerialPortInfo& p) { return p.path == device; });
