@@ -566,7 +566,7 @@ void TfConfigHcu::Button1Click() {
     const int old = std::max(im.Hub(address), 0);
     im.SetHub(address, value ? (old | (1 << bit)) : (old & ~(1 << bit)));
   };
-  auto number = [this](TStaticTextPopUp* f) { return LeadingInt(f->text()); };
+  auto number = [](TStaticTextPopUp* f) { return LeadingInt(f->text()); };
   auto listed = [this](TStaticTextPopUp* f) { return Changed(f) && f->ItemIndex() >= 0; };
   // 1. Addresses and VSWR.
   if (Changed(StaticText7)) im.SetHub(80, number(StaticText7));

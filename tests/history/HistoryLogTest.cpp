@@ -40,9 +40,7 @@ TEST(LogPlan, FramesCoverTheLastBytesInWriteOrder) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PlanFrames(c.p, c.percent, c.frameSize), c.frames) << c.what;
-    long long bytes = 0;
     for (const auto& f : c.frames) {
-      bytes += f.count;
       EXPECT_GE(f.address, c.p.begin) << c.what;
       EXPECT_LE(f.address + f.count - 1, c.p.end) << c.what;
     }
